@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds, makes the demo database and its "Demo" alias when missing, and starts the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QM_BUILD_DIR:-$root/build}
+"$root/scripts/build.sh"
+bin=$build/bin
+if [ ! -s "$bin/demo.db" ]; then
+  rm -f "$bin/demo.db.tmp"
+  sqlite3 "$bin/demo.db.tmp" < "$root/data/demo.sql" >/dev/null
+  mv "$bin/demo.db.tmp" "$bin/demo.db"
+fi
+if ! grep -qi '^\[demo\]' "$bin/dbxconnections.ini" 2>/dev/null; then
+  printf '\n[Demo]\nDriverName=SQLite\nDatabase=%s\nUser_Name=demo\n' "$bin/demo.db" >> "$bin/dbxconnections.ini"
+fi
+exec "$bin/quillmark"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# services.sh start|stop|env — private PostgreSQL and MariaDB instances on loopback in $SVC_DIR,
+# and the system Firebird service with its employee sample. Run as root (or with sudo).
+# "env" prints the QM_* variables the integration tests read.
+set -euo pipefail
+SVC_DIR=${SVC_DIR:-/tmp/quillmark-services}
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+PGD=$SVC_DIR/pg; MYD=$SVC_DIR/my
+PG_PORT=${PG_PORT:-55432}; MY_PORT=${MY_PORT:-53306}
+FDB=/var/lib/firebird/3.0/data/employee.fdb
+sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
+wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+start() {
+  $sudo mkdir -p "$SVC_DIR"; $sudo chmod 755 "$SVC_DIR"
+  if [ ! -s "$PGD/PG_VERSION" ]; then
+    $sudo rm -rf "$PGD"; $sudo install -d -o postgres -g postgres "$PGD"
+    echo postgres | $sudo tee "$SVC_DIR/pgpw" >/dev/null; $sudo chown postgres "$SVC_DIR/pgpw"
+    $sudo su postgres -c "$PGBIN/initdb -D $PGD -U postgres --auth-local=trust --auth-host=scram-sha-256 --pwfile=$SVC_DIR/pgpw --no-sync -E UTF8 --locale=C.UTF-8" >/dev/null
+  fi
+  if ! $sudo su postgres -c "$PGBIN/pg_ctl -D $PGD status" >/dev/null 2>&1; then
+    $sudo su postgres -c "$PGBIN/pg_ctl -D $PGD -l $PGD/log -w -t 30 -o '-c listen_addresses=127.0.0.1 -p $PG_PORT -k $PGD -c fsync=off -c max_connections=200' start" >/dev/null
+  fi
+  PSQL=($sudo psql -h "$PGD" -p "$PG_PORT" -U postgres -qtA -v ON_ERROR_STOP=1)
+  "${PSQL[@]}" -c "DO \$\$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname='qm_test') THEN CREATE ROLE qm_test LOGIN PASSWORD 'qm_test_pw'; END IF; END\$\$" >/dev/null
+  [ "$("${PSQL[@]}" -c "SELECT 1 FROM pg_database WHERE datname='qm_test'")" = 1 ] || "${PSQL[@]}" -c "CREATE DATABASE qm_test OWNER qm_test" >/dev/null
+
+  if [ ! -d "$MYD/data/mysql" ]; then
+    $sudo rm -rf "$MYD"; $sudo install -d -o mysql -g mysql "$MYD"
+    $sudo mariadb-install-db --no-defaults --user=mysql --datadir="$MYD/data" --auth-root-authentication-method=socket --skip-test-db >"$SVC_DIR/my-install.log" 2>&1
+  fi
+  if ! $sudo mariadb-admin --socket="$MYD/mysqld.sock" ping >/dev/null 2>&1; then
+    $sudo setsid mariadbd --no-defaults --user=mysql --datadir="$MYD/data" --socket="$MYD/mysqld.sock" --pid-file="$MYD/mysqld.pid" \
+      --port="$MY_PORT" --bind-address=127.0.0.1 --log-error="$MYD/error.log" --skip-log-bin --innodb-flush-log-at-trx-commit=0 \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci </dev/null >/dev/null 2>&1 &
+    wait_for 300 $sudo mariadb-admin --socket="$MYD/mysqld.sock" ping || { $sudo cat "$MYD/error.log"; exit 1; }
+  fi
+  $sudo mariadb --socket="$MYD/mysqld.sock" -uroot -e "CREATE DATABASE IF NOT EXISTS qm_test CHARACTER SET utf8mb4;
+    CREATE USER IF NOT EXISTS 'qm_test'@'127.0.0.1' IDENTIFIED BY 'qm_test_pw'; CREATE USER IF NOT EXISTS 'qm_test'@'localhost' IDENTIFIED BY 'qm_test_pw';
+    GRANT ALL ON qm_test.* TO 'qm_test'@'127.0.0.1'; GRANT ALL ON qm_test.* TO 'qm_test'@'localhost';"
+
+  if [ -x /etc/init.d/firebird3.0 ]; then
+    $sudo /etc/init.d/firebird3.0 start >/dev/null 2>&1 || true
+    wait_for 100 bash -c '(exec 3<>/dev/tcp/127.0.0.1/3050)' || true
+    if [ ! -s "$FDB" ] && [ -r /etc/firebird/3.0/SYSDBA.password ]; then
+      ( . /etc/firebird/3.0/SYSDBA.password
+        zcat /usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz \
+          | sed "s|create database 'employee.fdb';|create database 'localhost:$FDB';|" \
+          | $sudo isql-fb -b -q -user SYSDBA -password "$ISC_PASSWORD" >"$SVC_DIR/fb_employee.log" 2>&1
+        printf "create or alter user qm_test password 'qm_test_pw';\ncommit;\ngrant all on employee to user qm_test;\ncommit;\n" \
+          | $sudo isql-fb -b -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$FDB" >/dev/null 2>&1 ) || true
+    fi
+  fi
+}
+
+stop() {
+  [ -d "$PGD" ] && $sudo su postgres -c "$PGBIN/pg_ctl -D $PGD -m fast -w -t 30 stop" >/dev/null 2>&1 || true
+  if [ -s "$MYD/mysqld.pid" ]; then $sudo kill "$($sudo cat "$MYD/mysqld.pid")" 2>/dev/null || true
+    for _ in $(seq 300); do [ -e "$MYD/mysqld.pid" ] || break; sleep 0.1; done; fi
+}
+
+env() {
+  echo "QM_PG_HOST=127.0.0.1 QM_PG_PORT=$PG_PORT QM_PG_DB=qm_test QM_PG_USER=qm_test QM_PG_PASSWORD=qm_test_pw"
+  echo "QM_MY_HOST=127.0.0.1 QM_MY_PORT=$MY_PORT QM_MY_DB=qm_test QM_MY_USER=qm_test QM_MY_PASSWORD=qm_test_pw"
+  echo "QM_FB_DB=localhost:$FDB QM_FB_USER=qm_test QM_FB_PASSWORD=qm_test_pw"
+}
+
+"$@"

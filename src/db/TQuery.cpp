@@ -1,0 +1,364 @@
+#include "db/TQuery.h"
+
+#include "app/TError.h"
+#include "db/TSession.h"
+#include "db/UFieldType.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace quillmark {
+
+namespace {
+
+bool isLiteralChar(QChar c)
+{
+    return c == u'\'' || c == u'"' || c == u'`';
+}
+
+bool isNameDelimiter(QChar c)
+{
+    return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+TParsedSql PrepareParameters(const QString& text)
+{
+    TParsedSql out;
+    out.sql.reserve(text.size());
+    bool literal = false;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u':' && !literal) {
+            if (i + 1 < n && text[i + 1] == u':') {
+                out.sql += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            qsizetype j = i + 1;
+            bool quoted = false;
+            while (j < n) {
+                const QChar ch = text[j];
+                if (isLiteralChar(ch)) {
+                    literal = !literal;
+                    if (j == i + 1)
+                        quoted = true;
+                } else if (!literal && isNameDelimiter(ch)) {
+                    break;
+                }
+                ++j;
+            }
+            QString name = text.mid(i + 1, j - i - 1);
+            if (quoted) {
+                if (!name.isEmpty() && isLiteralChar(name.front()))
+                    name.remove(0, 1);
+                if (!name.isEmpty() && isLiteralChar(name.back()))
+                    name.chop(1);
+            }
+            out.names.append(name);
+            out.sql += u'?';
+            if (j < n)
+                out.sql += text[j];
+            i = j + 1;
+            continue;
+        }
+        if (isLiteralChar(c))
+            literal = !literal;
+        out.sql += c;
+        ++i;
+    }
+    return out;
+}
+
+QString FieldText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                             : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float:
+        return QString::number(value.toFloat(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        // Byte for byte, so the text keeps every byte of the value.
+        return QString::fromLatin1(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+TQuery::TQuery(TSession& session) : m_session(session) {}
+
+TQuery::~TQuery()
+{
+    close();
+}
+
+QString TQuery::text() const
+{
+    QString t;
+    for (const QString& line : m_sql)
+        t += line + QStringLiteral("\r\n");
+    return t;
+}
+
+void TQuery::setSQL(const QStringList& lines)
+{
+    close();
+    m_sql = lines;
+    if (!ParamCheck)
+        return;
+    const QList<TParam> old = m_params;
+    m_params.clear();
+    for (const QString& name : PrepareParameters(text()).names) {
+        TParam p;
+        p.Name = name;
+        for (const TParam& o : old) {
+            if (o.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                p.DataType = o.DataType;
+                p.Value = o.Value;
+                break;
+            }
+        }
+        m_params.append(p);
+    }
+}
+
+TParam* TQuery::findParam(const QString& name)
+{
+    for (TParam& p : m_params) {
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QVariant bindValue(const TParam& p)
+{
+    const int t = p.DataType;
+    if (!p.Value.isValid()) {
+        if (t == ftUnknown)
+            throw TError(QStringLiteral("No value for parameter '%1'").arg(p.Name));
+        return {};
+    }
+    const QString s = p.Value.toString();
+    bool ok = false;
+    switch (t) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
+        const qlonglong v = s.trimmed().toLongLong(&ok);
+        return ok ? QVariant(v) : p.Value;
+    }
+    case ftFloat: {
+        const double v = s.trimmed().toDouble(&ok);
+        return ok ? QVariant(v) : p.Value;
+    }
+    case ftBoolean: {
+        const QString b = s.trimmed();
+        if (b.compare(u"true", Qt::CaseInsensitive) == 0 || b == u"1")
+            return true;
+        if (b.compare(u"false", Qt::CaseInsensitive) == 0 || b == u"0")
+            return false;
+        return p.Value;
+    }
+    case ftDate: {
+        const QDate d = QDate::fromString(s.trimmed(), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : p.Value;
+    }
+    default:
+        return s;
+    }
+}
+
+int pgType(int oid, int& size, int& precision, int length, int prec)
+{
+    switch (oid) {
+    case 16: return ftBoolean;
+    case 20: return ftLargeint;
+    case 21: return ftSmallint;
+    case 23: case 26: return ftInteger;
+    case 700: case 701: return ftFloat;
+    case 790: return ftCurrency;
+    case 1700:
+        precision = qMax(0, length);
+        size = qMax(0, prec);
+        return ftFMTBcd;
+    case 1043: case 19:
+        if (length > 0) { size = length; return ftString; }
+        return ftMemo;
+    case 1042:
+        if (length > 0) { size = length; return ftFixedChar; }
+        return ftMemo;
+    case 17: return ftBlob;
+    case 1082: return ftDate;
+    case 1083: case 1266: return ftTime;
+    case 1114: case 1184: return ftTimeStamp;
+    case 2950: size = 38; return ftGuid;
+    default: return ftMemo;
+    }
+}
+
+int mysqlType(int id, const QSqlField& f, int& size, int& precision)
+{
+    const int length = int(f.length());
+    switch (id) {
+    case 1: return length == 1 ? ftBoolean : ftSmallint;
+    case 2: case 13: return ftSmallint;
+    case 3: case 9: return ftInteger;
+    case 8: case 16: return ftLargeint;
+    case 4: case 5: return ftFloat;
+    case 0: case 246:
+        size = qMax(0, int(f.precision()));
+        precision = qMax(0, length - (size > 0 ? 2 : 1));
+        return ftFMTBcd;
+    case 10: case 14: return ftDate;
+    case 11: return ftTime;
+    case 7: case 12: return ftTimeStamp;
+    case 15: case 253: size = qMax(1, length / 4); return ftString;   // utf8mb4 lengths are bytes
+    case 254: size = qMax(1, length / 4); return ftFixedChar;
+    case 245: return ftMemo;
+    default: return f.metaType().id() == QMetaType::QString ? ftMemo : ftBlob;
+    }
+}
+
+} // namespace
+
+void TQuery::open()
+{
+    close();
+    if (!m_session.connected())
+        throw TError(QStringLiteral("Not connected"));
+    const TParsedSql parsed = PrepareParameters(text());
+    auto q = std::make_unique<QSqlQuery>(m_session.db());
+    q->setForwardOnly(true);
+    bool ok = false;
+    if (parsed.names.isEmpty()) {
+        ok = q->exec(text());
+    } else {
+        if (!q->prepare(parsed.sql))
+            throw TError(q->lastError().text().trimmed());
+        for (qsizetype k = 0; k < parsed.names.size(); ++k) {
+            const TParam* p = nullptr;
+            if (k < m_params.size() && m_params[k].Name == parsed.names[k])
+                p = &m_params[k];
+            else
+                p = findParam(parsed.names[k]);
+            if (!p)
+                throw TError(QStringLiteral("No value for parameter '%1'").arg(parsed.names[k]));
+            q->addBindValue(bindValue(*p));
+        }
+        ok = q->exec();
+    }
+    if (!ok)
+        throw TError(q->lastError().text().trimmed());
+    if (!q->isSelect())
+        throw TError(QStringLiteral("Cursor not returned from Query"));
+    m_query = std::move(q);
+    m_eof = false;
+    m_fetched = 0;
+    describe();
+}
+
+void TQuery::describe()
+{
+    m_fields.clear();
+    const QSqlRecord rec = m_query->record();
+    const QString lib = m_session.config().LibraryName.trimmed().toUpper();
+    sqlite3_stmt* stmt = nullptr;
+    if (lib == u"QSQLITE") {
+        const QVariant h = m_query->result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        TFieldDef d;
+        d.Name = f.name();
+        if (stmt) {
+            const char* decl = sqlite3_column_decltype(stmt, i);
+            d = schema::SqliteDeclaredField(f.name(), decl ? QString::fromUtf8(decl) : QString(), false);
+        } else if (lib == u"QPSQL") {
+            d.DataType = pgType(f.typeID(), d.Size, d.Precision, int(f.length()), int(f.precision()));
+        } else if (lib == u"QMYSQL" || lib == u"QMARIADB") {
+            d.DataType = mysqlType(f.typeID(), f, d.Size, d.Precision);
+        } else {
+            d.DataType = schema::TypeOfQtField(f);
+            if (d.DataType == ftString)
+                d.Size = int(f.length());
+        }
+        m_fields.append(d);
+    }
+}
+
+void TQuery::close()
+{
+    m_query.reset();
+    m_fields.clear();
+    m_eof = true;
+    m_fetched = 0;
+}
+
+void TQuery::first()
+{
+    if (m_query && m_fetched > 0)
+        open();
+}
+
+int TQuery::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+TRowPacket TQuery::fetch(int maxRows)
+{
+    TRowPacket rows;
+    if (!m_query || m_eof)
+        return rows;
+    const int columns = int(m_fields.size());
+    while (rows.size() < maxRows) {
+        if (!m_query->next()) {
+            if (m_query->lastError().isValid())
+                throw TError(m_query->lastError().text().trimmed());
+            m_eof = true;
+            break;
+        }
+        TRow row(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (!m_query->isNull(c))
+                row[c] = m_query->value(c);
+        }
+        rows.append(std::move(row));
+        ++m_fetched;
+    }
+    return rows;
+}
+
+} // namespace quillmark

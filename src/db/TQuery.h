@@ -1,0 +1,85 @@
+#pragma once
+
+#include "db/TSchema.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace quillmark {
+
+class TSession;
+
+struct TParam {
+    QString Name;
+    int DataType = 0;   // TFieldType; Unknown with no value is refused at open
+    QVariant Value;     // invalid: no value; a typed null binds NULL of that type
+};
+
+using TRow = QVector<QVariant>;   // invalid QVariant for NULL
+using TRowPacket = QVector<TRow>;
+
+// The SQL text with its parameter markers as the scan finds them, rewritten with positional
+// "?" markers for the driver. Markers inside literals, and "::", stay as written.
+struct TParsedSql {
+    QString sql;
+    QStringList names;
+};
+TParsedSql PrepareParameters(const QString& text);
+
+// A query on one session, used on that session's thread only. Forward-only: rows are fetched on
+// request and never kept here, so a million-row result costs only what the caller keeps.
+class TQuery {
+public:
+    static constexpr int PacketRecords = 30;
+
+    explicit TQuery(TSession& session);
+    ~TQuery();
+
+    // With ParamCheck on, a new text rebuilds the parameters from its markers; a parameter keeps
+    // the type and value of an earlier one of the same name.
+    void setSQL(const QStringList& lines);
+    const QStringList& sql() const { return m_sql; }
+    QString text() const;   // each line followed by CR LF
+    bool ParamCheck = true;
+
+    QList<TParam>& params() { return m_params; }
+    const QList<TParam>& params() const { return m_params; }
+    TParam* findParam(const QString& name);
+
+    // Throws TError; a statement without rows fails with "Cursor not returned from Query"
+    // after it has run.
+    void open();
+    void close();
+    bool active() const { return m_query != nullptr; }
+
+    // Rewinds: a result already read from runs its statement again.
+    void first();
+    const QList<TFieldDef>& fields() const { return m_fields; }
+    int fieldIndex(const QString& name) const;   // -1 when absent, case ignored
+    TRowPacket fetch(int maxRows = PacketRecords);
+    bool eof() const { return m_eof; }
+    qint64 rowsFetched() const { return m_fetched; }
+
+private:
+    void describe();
+
+    TSession& m_session;
+    QStringList m_sql;
+    QList<TParam> m_params;
+    std::unique_ptr<QSqlQuery> m_query;
+    QList<TFieldDef> m_fields;
+    bool m_eof = true;
+    qint64 m_fetched = 0;
+};
+
+// Text form of a value: empty for NULL, ISO dates and times, "True"/"False", shortest exact
+// doubles, decimals as the server's digits.
+QString FieldText(const QVariant& value);
+
+} // namespace quillmark

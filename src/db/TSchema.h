@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlField;
+
+namespace quillmark {
+
+class TSession;
+
+struct TFieldDef {
+    QString Name;
+    int DataType = 0;    // TFieldType
+    int Size = 0;        // declared length; decimal places for BCD types; 0 when none
+    bool Required = false;
+    int Precision = 0;   // digits of a decimal type, 0 when unknown
+};
+
+struct TIndexDef {
+    QString Name;
+    QString Fields;   // field names (or expressions) joined by ";"
+    bool Primary = false;
+    bool Unique = false;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    bool Expression = false;
+    bool NotMaintained = false;
+};
+
+struct TTableDefs {
+    QList<TFieldDef> fields;
+    QList<TIndexDef> indexes;
+};
+
+// SQL LIKE over a name: '%' any run, '_' one character; letter case ignored.
+bool LikeMatch(const QString& name, const QString& pattern);
+
+// Schema reads of the access layer, each from the server's own catalog. Names come back as the
+// server gives them; a name is only ever passed to the server as a bound value.
+namespace schema {
+
+// Tables and views (or system tables) whose names match the pattern; an empty pattern lists all.
+QStringList ListTables(TSession& session, bool systemTables, const QString& pattern);
+
+// Throws TError when the table cannot be found or read.
+TTableDefs ReadTable(TSession& session, const QString& tableName);
+
+// Field type of an SQLite column from its declared type ("varchar(40)", "numeric(12,2)").
+TFieldDef SqliteDeclaredField(const QString& name, const QString& declared, bool notNull);
+// Field type from what Qt reports of a column, for drivers whose catalog we do not read.
+int TypeOfQtField(const QSqlField& field);
+
+// A name as written in the tree, without one pair of surrounding quote characters.
+QString Unquoted(const QString& name);
+
+} // namespace schema
+} // namespace quillmark

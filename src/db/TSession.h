@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/TParamList.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quillmark {
+
+// What configures a session: the six values the session clone copies. A plain value, so it
+// can cross to the worker thread that opens its own session from it.
+struct TSessionConfig {
+    QString DriverName;
+    QString ConnectionName;
+    QString GetDriverFunc;
+    QString LibraryName;   // the Qt driver: QSQLITE, QPSQL, QMYSQL, QODBC, QIBASE
+    QString VendorLib;
+    TParamList Params;
+
+    bool operator==(const TSessionConfig&) const = default;
+};
+
+// One connection of the access layer. Owned by, opened on and used by one thread only: Qt SQL
+// refuses a connection on any other thread (the main session on the GUI thread, a query tab's
+// session on that tab's worker).
+class TSession {
+public:
+    TSession();
+    ~TSession();
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    TSessionConfig& config() { return m_config; }
+    const TSessionConfig& config() const { return m_config; }
+    void setConfig(const TSessionConfig& c) { m_config = c; }
+
+    // Opens with the current configuration; throws TError with the driver's message.
+    void open();
+    void close();
+    bool connected() const;
+
+    // The session clone: the six values of another session, in their order.
+    void cloneFrom(const TSessionConfig& main) { m_config = main; }
+
+    QSqlDatabase db() const;
+    const QString& qtConnectionName() const { return m_name; }
+
+private:
+    void drop();
+
+    TSessionConfig m_config;
+    QString m_name;   // unique name of the Qt connection while it exists
+};
+
+} // namespace quillmark

@@ -1,0 +1,184 @@
+#include "db/TSessionThread.h"
+
+#include "app/TError.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QWaitCondition>
+
+namespace quillmark {
+
+// Lives on the worker thread and owns the session and its query; declared so the query dies
+// before the session it runs on.
+class TSessionWorker final : public QObject {
+    Q_OBJECT
+public:
+    TSession session;
+    TQuery query{session};
+
+    ~TSessionWorker() override
+    {
+        query.close();
+        session.close();
+    }
+
+signals:
+    void executed(const quillmark::TExecOutcome& outcome);
+    void fetched(const quillmark::TRowPacket& rows, bool eof, const QString& error);
+};
+
+namespace {
+
+QMutex detachedLock;
+QWaitCondition detachedDone;
+int detachedCount = 0;
+
+void registerTypes()
+{
+    static const bool once = [] {
+        qRegisterMetaType<TExecOutcome>();
+        qRegisterMetaType<TRowPacket>();
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+} // namespace
+
+TSessionThread::TSessionThread(QObject* parent) : QObject(parent)
+{
+    registerTypes();
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("qm-session"));
+    m_worker = new TSessionWorker;
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &TSessionWorker::executed, this, [this](const TExecOutcome& o) {
+        --m_busy;
+        emit executed(o);
+    });
+    connect(m_worker, &TSessionWorker::fetched, this,
+            [this](const TRowPacket& rows, bool eof, const QString& error) {
+                --m_busy;
+                emit fetched(rows, eof, error);
+            });
+    m_thread->start();
+}
+
+TSessionThread::~TSessionThread()
+{
+    QThread* thread = m_thread;
+    TSessionWorker* worker = m_worker;
+    QObject::disconnect(worker, nullptr, this, nullptr);
+    {
+        QMutexLocker lock(&detachedLock);
+        ++detachedCount;
+    }
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        thread->deleteLater();
+        QMutexLocker lock(&detachedLock);
+        --detachedCount;
+        detachedDone.wakeAll();
+    }, Qt::DirectConnection);
+    // Queued behind whatever the worker is doing: the session closes on its own thread, then
+    // the thread ends and frees itself. Nothing here waits for a running statement.
+    QMetaObject::invokeMethod(worker, [worker, thread] {
+        delete worker;
+        thread->quit();
+    }, Qt::QueuedConnection);
+}
+
+QString TSessionThread::connectSession(const TSessionConfig& config)
+{
+    QString error;
+    bool ok = false;
+    QMetaObject::invokeMethod(m_worker, [&, w = m_worker] {
+        w->query.close();
+        w->session.cloneFrom(config);
+        try {
+            w->session.open();
+            ok = true;
+        } catch (const std::exception& e) {
+            error = errorText(e);
+        }
+    }, Qt::BlockingQueuedConnection);
+    m_connected = ok;
+    return error;
+}
+
+void TSessionThread::closeSession()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        w->query.close();
+        w->session.close();
+    }, Qt::BlockingQueuedConnection);
+    m_connected = false;
+}
+
+void TSessionThread::execute(const QStringList& sql, const QList<TParam>& params)
+{
+    ++m_busy;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, sql, params] {
+        TExecOutcome o;
+        try {
+            w->query.setSQL(sql);
+            // Parameters by position, as the tab rebuilt them from the same text.
+            QList<TParam>& mine = w->query.params();
+            for (qsizetype i = 0; i < mine.size() && i < params.size(); ++i) {
+                if (mine[i].Name == params[i].Name) {
+                    mine[i].DataType = params[i].DataType;
+                    mine[i].Value = params[i].Value;
+                }
+            }
+            o.params = mine;
+            w->query.open();
+            o.opened = true;
+            o.fields = w->query.fields();
+        } catch (const std::exception& e) {
+            o.error = errorText(e);
+            o.noCursor = o.error == u"Cursor not returned from Query";
+            if (o.noCursor)
+                o.error.clear();
+        }
+        emit w->executed(o);
+    }, Qt::QueuedConnection);
+}
+
+void TSessionThread::fetch(int maxRows)
+{
+    ++m_busy;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, maxRows] {
+        TRowPacket rows;
+        QString error;
+        try {
+            rows = w->query.fetch(maxRows);
+        } catch (const std::exception& e) {
+            error = errorText(e);
+            w->query.close();
+        }
+        emit w->fetched(rows, w->query.eof(), error);
+    }, Qt::QueuedConnection);
+}
+
+void TSessionThread::closeQuery()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->query.close(); },
+                              Qt::QueuedConnection);
+}
+
+void TSessionThread::runBlocking(const std::function<void(TSession&, TQuery&)>& f)
+{
+    QMetaObject::invokeMethod(m_worker, [&, w = m_worker] { f(w->session, w->query); },
+                              Qt::BlockingQueuedConnection);
+}
+
+void WaitForDetachedSessions()
+{
+    QMutexLocker lock(&detachedLock);
+    while (detachedCount > 0)
+        detachedDone.wait(&detachedLock);
+}
+
+} // namespace quillmark
+
+#include "TSessionThread.moc"

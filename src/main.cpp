@@ -1,0 +1,40 @@
+#include "app/TPrompts.h"
+#include "app/TSettings.h"
+#include "app/uDM.h"
+#include "connections/uLogin.h"
+#include "db/TSessionThread.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+using namespace quillmark;
+
+// The start sequence, in its fixed order; everything else lives in the windows it makes.
+int main(int argc, char** argv)
+{
+    TSettings settings(TSettings::defaultFileName());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    TQtPrompts prompts;
+
+    QString alias, user, password;
+    if (!ExecuteLogin(settings, prompts, alias, user, password))
+        return 0;
+
+    int rc = 0;
+    {
+        TDM dm(settings);
+        if (!ConnectMainSession(dm, prompts, alias, user, password))
+            return 1;
+        {
+            QMainWindow window;
+            window.setWindowTitle(QStringLiteral("Quillmark v2.1 DBX - ") + dm.CurrentAlias);
+            window.show();
+            QApplication::processEvents();
+            rc = app.exec();
+        }
+        DisconnectMainSession(dm);
+    }
+    WaitForDetachedSessions();
+    return rc;
+}
