@@ -3,9 +3,9 @@
 #include "app/uDM.h"
 #include "connections/uLogin.h"
 #include "db/TSessionThread.h"
+#include "mainwindow/uMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 using namespace quillmark;
 
@@ -27,10 +27,11 @@ int main(int argc, char** argv)
         if (!ConnectMainSession(dm, prompts, alias, user, password))
             return 1;
         {
-            QMainWindow window;
-            window.setWindowTitle(QStringLiteral("Quillmark v2.1 DBX - ") + dm.CurrentAlias);
+            TfMain window(dm, prompts);
             window.show();
             QApplication::processEvents();
+            if (settings.read(settings::LoadTableTree))
+                window.LoadTables(QString(), true);
             rc = app.exec();
         }
         DisconnectMainSession(dm);

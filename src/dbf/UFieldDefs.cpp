@@ -1,0 +1,153 @@
+#include "dbf/UFieldDefs.h"
+
+#include <algorithm>
+
+namespace quillmark {
+
+bool TDbfField::isKnown() const
+{
+    switch (type) {
+    case 'C': case 'N': case 'F': case 'L': case 'D': case '@': case '+':
+    case 'I': case 'O': case 'M': case 'B': case 'G':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TDbfField::dataType() const
+{
+    switch (type) {
+    case 'C': return ftString;
+    case 'N':
+        if (decimals > 0)
+            return ftFloat;
+        return length <= 4 ? ftSmallint : length <= 9 ? ftInteger : ftLargeint;
+    case 'F': return ftFloat;
+    case 'L': return ftBoolean;
+    case 'D': return ftDate;
+    case '@': return ftDateTime;
+    case '+': return ftAutoInc;
+    case 'I': return ftInteger;
+    case 'O': return ftFloat;
+    case 'M': return ftMemo;
+    case 'B': return ftBlob;
+    case 'G': return ftGraphic;
+    default: return ftUnknown;
+    }
+}
+
+void TDbfField::applyLimits()
+{
+    switch (type) {
+    case 'C':
+        length = std::clamp(length, 1, 254);
+        decimals = 0;
+        break;
+    case 'N':
+        if (length < 1 || length >= 20)
+            length = 20;
+        decimals = std::max(0, std::min(decimals, length - 2));
+        break;
+    case 'F':
+        // Our own Float fields are 20 wide; other writers' F fields keep their width.
+        if (length < 1 || length > 20)
+            length = 20;
+        decimals = std::max(0, std::min(decimals, length - 2));
+        break;
+    case 'L':
+        length = 1;
+        decimals = 0;
+        break;
+    case 'D': case '@': case 'O':
+        length = 8;
+        decimals = 0;
+        break;
+    case '+': case 'I':
+        length = 4;
+        decimals = 0;
+        break;
+    case 'M': case 'B': case 'G':
+        length = 10;
+        decimals = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TFieldDefs::add(const QString& name, int dataType, int size, bool required, int precision,
+                     int scale)
+{
+    m_defs.push_back(TFieldDef{name, dataType, size, required, precision, scale});
+}
+
+TDbfField TFieldDefs::descriptorFor(const TFieldDef& def)
+{
+    TDbfField f;
+    f.name = def.name.left(10);
+    switch (def.dataType) {
+    case ftString: case ftFixedChar: case ftWideString:
+        f.type = 'C';
+        f.length = def.size;
+        break;
+    case ftSmallint: case ftInteger: case ftLargeint:
+        f.type = 'N';
+        f.length = 20;
+        break;
+    case ftFloat:
+        if (def.scale > 0) {
+            // the layer knows the column's scale: exact fixed-point text
+            f.type = 'N';
+            f.length = def.precision > 0 ? def.precision + 2 : 20;
+            f.decimals = def.scale;
+        } else {
+            // A double: written as the shortest text that reads back as the same number. The
+            // decimal count only tells other readers that the field has a fraction.
+            f.type = 'F';
+            f.length = 20;
+            f.decimals = 6;
+        }
+        break;
+    case ftCurrency:
+        f.type = 'N';
+        f.length = 20;
+        f.decimals = 4;
+        break;
+    case ftBCD: case ftFMTBcd:
+        f.type = 'N';
+        // sign and decimal point beside the digits
+        f.length = def.precision > 0 ? def.precision + (def.scale > 0 ? 2 : 1) : 20;
+        f.decimals = def.precision > 0 ? std::max(def.scale, 0) : (def.scale > 0 ? def.scale : 4);
+        break;
+    case ftBoolean:
+        f.type = 'L';
+        break;
+    case ftDate:
+        f.type = 'D';
+        break;
+    case ftDateTime: case ftTimeStamp:
+        f.type = '@';
+        break;
+    case ftAutoInc:
+        f.type = '+';
+        break;
+    case ftMemo:
+        f.type = 'M';
+        break;
+    case ftBlob:
+        f.type = 'B';
+        break;
+    case ftGraphic:
+        f.type = 'G';
+        break;
+    default:
+        f.type = 0;
+        f.length = std::clamp(def.size, 0, 255);
+        return f;
+    }
+    f.applyLimits();
+    return f;
+}
+
+} // namespace quillmark

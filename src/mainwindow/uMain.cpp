@@ -1,0 +1,1141 @@
+#include "mainwindow/uMain.h"
+
+#include "app/TBusyCursor.h"
+#include "app/TError.h"
+#include "app/TPrompts.h"
+#include "app/UFontSpec.h"
+#include "app/uDM.h"
+#include "connections/uLogin.h"
+#include "mainwindow/uAbout.h"
+#include "mainwindow/uPrefDlg.h"
+#include "query/TSynEdit.h"
+#include "schema/UStructure.h"
+#include "schema/uPatternList.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+namespace {
+
+const QString Caption = QStringLiteral("Quillmark v2.1 DBX - ");
+constexpr int FirstQueryPage = 2;
+constexpr int TableReportRole = Qt::UserRole;
+
+// Page changes the window makes itself; the caller runs the page-change steps once afterwards.
+class TQuietPages final {
+public:
+    explicit TQuietPages(int& counter) : m_counter(counter) { ++m_counter; }
+    ~TQuietPages() { --m_counter; }
+    TQuietPages(const TQuietPages&) = delete;
+    TQuietPages& operator=(const TQuietPages&) = delete;
+
+private:
+    int& m_counter;
+};
+
+bool clipboardHasText()
+{
+    return !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+} // namespace
+
+TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent), m_dm(dm), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("fMain"));
+    setWindowTitle(QStringLiteral("Quillmark"));
+    setMinimumWidth(540);
+    // Without a window manager "maximised" means nothing, so start at the screen's size.
+    resize(screen() ? screen()->availableGeometry().size() : QSize(1100, 720));
+
+    m_images[tiTableCollapsed] = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    m_images[tiTableExpanded] = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    m_images[tiField] = style()->standardIcon(QStyle::SP_FileIcon);
+
+    createActions();
+    createMenus();
+    createLayout();
+
+    // Creation, in its order.
+    m_noSearchYet = true;
+    m_nextQueryNumber = 1;
+    setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
+    setWindowTitle(Caption + m_dm.CurrentAlias);
+    // The Data page's read-only flag is set here from Options/ReadOnlyDataTab once it exists.
+    applyDataFont();
+    m_treeWidth = m_dm.settings.read(settings::TreeViewWidth);
+    m_dataMemoHeight = m_dm.settings.read(settings::DataMemoViewHeight);
+    Splitter1->setSizes({m_treeWidth, 100000});
+    MemoSplit->setSizes({m_dataMemoHeight, 100000});
+    if (m_dm.settings.read(TBoolSetting{settings::ShowDataMemoView.section,
+                                        settings::ShowDataMemoView.key,
+                                        acShowMemoView->isChecked()}))
+        runAction(acShowMemoView);
+
+    // The idle refresh of the enabling rules.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TfMain::UpdateActions);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    UpdateActions();
+}
+
+TfMain::~TfMain()
+{
+    DisconnectMainSession(m_dm);
+    {
+        const QSignalBlocker block(TreeView);
+        TreeView->clear();
+    }
+    for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i)
+        if (TfQuery* tab = queryTab(i))
+            tab->ReleaseQueryTab();
+    if (m_shownOnce)
+        m_treeWidth = PanelTreeView->width();
+    if (m_shownOnce && !MemoView->isHidden())
+        m_dataMemoHeight = MemoView->height();
+    m_dm.settings.write(settings::TreeViewWidth, m_treeWidth);
+    m_dm.settings.write(settings::DataMemoViewHeight, m_dataMemoHeight);
+    m_dm.settings.write(settings::ShowDataMemoView, acShowMemoView->isChecked());
+}
+
+QAction* TfMain::makeAction(QAction*& member, const char* name, const QString& category,
+                            const QString& caption, const QString& hint, const QKeySequence& key,
+                            TRule rule, const QIcon& icon)
+{
+    member = new QAction(icon, caption, this);
+    QAction* a = member;
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("category", category);
+    a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+    a->setStatusTip(hint);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    m_actions.push_back({a, rule});
+    return a;
+}
+
+void TfMain::createActions()
+{
+    auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    auto theme = [&](const char* name, QStyle::StandardPixmap p) {
+        return QIcon::fromTheme(QLatin1String(name), icon(p));
+    };
+    const QString file = QStringLiteral("File"), editor = QStringLiteral("Editor"),
+                  data = QStringLiteral("Data"), edit = QStringLiteral("Edit");
+    using R = TRule;
+    makeAction(acFileNew, "acFileNew", file, tr("&New"), tr("Add new query"),
+               QKeySequence(Qt::CTRL | Qt::Key_N), R::A, icon(QStyle::SP_FileIcon));
+    makeAction(acFileOpen, "acFileOpen", file, tr("&Open"), tr("Open saved query"),
+               QKeySequence(Qt::CTRL | Qt::Key_O), R::A, icon(QStyle::SP_DialogOpenButton));
+    makeAction(acFileSave, "acFileSave", file, tr("&Save"), tr("Save query"),
+               QKeySequence(Qt::CTRL | Qt::Key_S), R::A, icon(QStyle::SP_DialogSaveButton));
+    makeAction(acFileSaveAs, "acFileSaveAs", file, tr("Save &As..."), tr("Save query as"), {},
+               R::A);
+    makeAction(acSaveAll, "acSaveAll", file, tr("Sa&ve All"), tr("Save all queries"), {}, R::A);
+    makeAction(acFileClose, "acFileClose", file, tr("&Close"), tr("Close query"),
+               QKeySequence(Qt::CTRL | Qt::Key_F4), R::A, icon(QStyle::SP_DialogCloseButton));
+    makeAction(acCloseAll, "acCloseAll", file, tr("C&lose All"), tr("Close all queries"), {},
+               R::A);
+    makeAction(acExit, "acExit", file, tr("E&xit"), tr("Exit"), {}, R::Always,
+               icon(QStyle::SP_TitleBarCloseButton));
+    makeAction(acExec, "acExec", editor, tr("Execute"), tr("Execute query (F9)"),
+               QKeySequence(Qt::Key_F9), R::Always, icon(QStyle::SP_MediaPlay));
+    makeAction(acInsertName, "acInsertName", editor, tr("&Insert to Editor"),
+               tr("Insert table name or field name to editor"), QKeySequence(Qt::Key_F5), R::C);
+    makeAction(acInsertSelect, "acInsertSelect", editor, tr("Insert \"SELECT * FROM ...\""), {},
+               {}, R::C);
+    makeAction(acInsertCount, "acInsertCount", editor,
+               tr("Insert \"SELECT COUNT(*) FROM ...\""), {}, {}, R::C);
+    makeAction(acConnect, "acConnect", data, tr("Connect ..."), tr("Connect to DB"), {},
+               R::Always, icon(QStyle::SP_DriveNetIcon));
+    makeAction(acRefreshTree, "acRefreshTree", data, tr("Refresh table tree"),
+               tr("Refresh list of tables"), {}, R::B, icon(QStyle::SP_BrowserReload));
+    makeAction(acGetAllTableList, "acGetAllTableList", data, tr("Get full table list"), {}, {},
+               R::Always);
+    makeAction(acGetPatternTableList, "acGetPatternTableList", data,
+               tr("Get table list for pattern"), {}, {}, R::Always);
+    makeAction(acLoadFromFile, "acLoadFromFile", data, tr("Load from file"),
+               tr("Load data from text file"), {}, R::B, icon(QStyle::SP_ArrowUp));
+    makeAction(acSaveResult, "acSaveResult", data, tr("Export to file"), tr("Export to file"),
+               {}, R::B, icon(QStyle::SP_DialogSaveButton));
+    acSaveResult->setEnabled(false);
+    makeAction(acStopSaveRes, "acStopSaveRes", data, tr("Stop exporting"), tr("Stop exporting"),
+               {}, R::Always, icon(QStyle::SP_BrowserStop));
+    acStopSaveRes->setVisible(false);
+    makeAction(acRefreshData, "acRefreshData", data, tr("Refresh data (F9)"),
+               tr("Refresh data (F9)"), {}, R::B, icon(QStyle::SP_BrowserReload));
+    acRefreshData->setEnabled(false);
+    makeAction(acApplyUpdates, "acApplyUpdates", data, tr("ApplyUpdates"), tr("Apply updates"),
+               {}, R::B, icon(QStyle::SP_DialogApplyButton));
+    makeAction(acCancelUpdates, "acCancelUpdates", data, tr("CancelUpdates"),
+               tr("Cancel updates"), {}, R::B, icon(QStyle::SP_DialogCancelButton));
+    makeAction(acShowMemoView, "acShowMemoView", data, tr("Show/hide memo viewer"),
+               tr("Show/hide memo viewer"), {}, R::Always,
+               icon(QStyle::SP_FileDialogDetailedView));
+    acShowMemoView->setCheckable(true);
+    makeAction(acFilter, "acFilter", data, tr("Filter"), {}, {}, R::B,
+               icon(QStyle::SP_FileDialogContentsView));
+    acFilter->setVisible(false);
+    acFilter->setEnabled(false);
+    makeAction(acEditUndo, "acEditUndo", edit, tr("&Undo"), {},
+               QKeySequence(Qt::ALT | Qt::Key_Backspace), R::D,
+               theme("edit-undo", QStyle::SP_ArrowBack));
+    makeAction(acEditRedo, "acEditRedo", edit, tr("R&edo"), {},
+               QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), R::D,
+               theme("edit-redo", QStyle::SP_ArrowForward));
+    makeAction(acEditCopy, "acEditCopy", edit, tr("&Copy"), {},
+               QKeySequence(Qt::CTRL | Qt::Key_C), R::D, theme("edit-copy", QStyle::SP_FileLinkIcon));
+    makeAction(acEditCut, "acEditCut", edit, tr("Cu&t"), {}, QKeySequence(Qt::CTRL | Qt::Key_X),
+               R::D, QIcon::fromTheme(QStringLiteral("edit-cut")));
+    makeAction(acEditDel, "acEditDel", edit, tr("&Delete"), {},
+               QKeySequence(Qt::CTRL | Qt::Key_Delete), R::D,
+               theme("edit-delete", QStyle::SP_TrashIcon));
+    makeAction(acEditPaste, "acEditPaste", edit, tr("&Paste"), {},
+               QKeySequence(Qt::CTRL | Qt::Key_V), R::D, QIcon::fromTheme(QStringLiteral("edit-paste")));
+    makeAction(acEditSelectAll, "acEditSelectAll", edit, tr("Select &All"), {},
+               QKeySequence(Qt::CTRL | Qt::Key_A), R::D);
+    makeAction(acFind, "acFind", edit, tr("&Find..."), {}, QKeySequence(Qt::CTRL | Qt::Key_F),
+               R::D, theme("edit-find", QStyle::SP_FileDialogContentsView));
+    makeAction(acReplace, "acReplace", edit, tr("&Replace..."), {},
+               QKeySequence(Qt::CTRL | Qt::Key_R), R::D);
+    makeAction(acSearchAgain, "acSearchAgain", edit, tr("&Search again"), {},
+               QKeySequence(Qt::Key_F3), R::D);
+    makeAction(acPreference, "acPreference", QString(), tr("&Preference"), {}, {}, R::Always);
+    makeAction(acAbout, "acAbout", QString(), tr("&About"), tr("Information about program"), {},
+               R::Always, icon(QStyle::SP_MessageBoxInformation));
+
+    const std::pair<QAction*, void (TfMain::*)()> handlers[] = {
+        {acFileNew, &TfMain::acFileNewExecute},
+        {acFileOpen, &TfMain::acFileOpenExecute},
+        {acFileSave, &TfMain::acFileSaveExecute},
+        {acFileSaveAs, &TfMain::acFileSaveAsExecute},
+        {acSaveAll, &TfMain::acSaveAllExecute},
+        {acFileClose, &TfMain::acFileCloseExecute},
+        {acCloseAll, &TfMain::acCloseAllExecute},
+        {acExit, nullptr},
+        {acExec, &TfMain::acExecExecute},
+        {acInsertName, &TfMain::acInsertNameExecute},
+        {acInsertSelect, &TfMain::acInsertSelectExecute},
+        {acInsertCount, &TfMain::acInsertCountExecute},
+        {acConnect, &TfMain::acConnectExecute},
+        {acRefreshTree, &TfMain::acRefreshTreeExecute},
+        {acGetAllTableList, &TfMain::acRefreshTreeExecute},
+        {acGetPatternTableList, &TfMain::acGetPatternTableListExecute},
+        {acShowMemoView, &TfMain::acShowMemoViewExecute},
+        {acStopSaveRes, &TfMain::acStopSaveResExecute},
+        {acFind, &TfMain::acFindExecute},
+        {acReplace, &TfMain::acReplaceExecute},
+        {acSearchAgain, &TfMain::acSearchAgainExecute},
+        {acPreference, &TfMain::acPreferenceExecute},
+        {acAbout, &TfMain::acAboutExecute},
+    };
+    for (const auto& [action, handler] : handlers) {
+        if (!handler)
+            continue;
+        connect(action, &QAction::triggered, this, [this, action, handler = handler] {
+            // A state that went stale since the last idle refresh must not run the work.
+            for (const TActionDef& d : m_actions)
+                if (d.action == action && !ruleEnabled(action, d.rule))
+                    return;
+            (this->*handler)();
+        });
+    }
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+    for (QAction* a : {acEditUndo, acEditRedo, acEditCopy, acEditCut, acEditDel, acEditPaste,
+                       acEditSelectAll}) {
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (editRuleEnabled(a))
+                acEditExecute(a);
+        });
+    }
+}
+
+void TfMain::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    QMenu* m = bar->addMenu(tr("&DataBase"));
+    m->addActions({acConnect, acRefreshTree});
+    m = bar->addMenu(tr("&File"));
+    m->addActions({acFileNew, acFileOpen, acFileSave, acFileSaveAs, acSaveAll, acFileClose,
+                   acCloseAll});
+    m->addSeparator();
+    m->addAction(acExit);
+    m = bar->addMenu(tr("&Edit"));
+    m->addActions({acEditUndo, acEditRedo});
+    m->addSeparator();
+    m->addActions({acEditCopy, acEditCut, acEditDel, acEditPaste});
+    m->addSeparator();
+    m->addAction(acEditSelectAll);
+    m->addSeparator();
+    m->addActions({acFind, acReplace, acSearchAgain});
+    m = bar->addMenu(tr("&Options"));
+    m->addAction(acPreference);
+    m = bar->addMenu(QStringLiteral("?"));
+    m->addAction(acAbout);
+
+    TreePoupupMenu = new QMenu(this);
+    TreePoupupMenu->setObjectName(QStringLiteral("TreePoupupMenu"));
+    TreePoupupMenu->addActions({acEditCopy, acInsertName, acInsertSelect, acInsertCount});
+    TreePoupupMenu->setDefaultAction(acInsertName);
+    TreePoupupMenu->addSeparator();
+    TreePoupupMenu->addAction(acLoadFromFile);
+    TreePoupupMenu->addSeparator();
+    TreePoupupMenu->addAction(acRefreshTree);
+
+    EditPopup = new QMenu(this);
+    EditPopup->setObjectName(QStringLiteral("EditPopup"));
+    EditPopup->addActions({acEditUndo, acEditRedo});
+    EditPopup->addSeparator();
+    EditPopup->addActions({acEditCopy, acEditCut, acEditDel, acEditPaste});
+    EditPopup->addSeparator();
+    EditPopup->addAction(acEditSelectAll);
+    EditPopup->addSeparator();
+    EditPopup->addActions({acFind, acReplace, acSearchAgain});
+
+    RefreshPopup = new QMenu(this);
+    RefreshPopup->setObjectName(QStringLiteral("RefreshPopup"));
+    RefreshPopup->addActions({acGetAllTableList, acGetPatternTableList});
+
+    NilPopup = new QMenu(this);
+    NilPopup->setObjectName(QStringLiteral("NilPopup"));
+
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &TfMain::UpdateActions);
+}
+
+void TfMain::createLayout()
+{
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    setCentralWidget(Splitter1);
+
+    PanelTreeView = new QWidget(Splitter1);
+    PanelTreeView->setObjectName(QStringLiteral("PanelTreeView"));
+    {
+        auto* l = new QVBoxLayout(PanelTreeView);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        ToolBar1 = new QToolBar(PanelTreeView);
+        ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+        ToolBar1->setIconSize(QSize(16, 16));
+        ToolBar1->addAction(acConnect);
+        btnRefreshTree = new QToolButton(ToolBar1);
+        btnRefreshTree->setObjectName(QStringLiteral("btnRefreshTree"));
+        btnRefreshTree->setDefaultAction(acRefreshTree);
+        btnRefreshTree->setMenu(RefreshPopup);
+        btnRefreshTree->setPopupMode(QToolButton::MenuButtonPopup);
+        btnRefreshTree->setAutoRaise(true);
+        ToolBar1->addWidget(btnRefreshTree);
+        ToolBar1->addSeparator();
+        ToolBar1->addActions({acFileNew, acFileOpen, acFileSave});
+        ToolBar1->addSeparator();
+        l->addWidget(ToolBar1);
+
+        TreeView = new QTreeWidget(PanelTreeView);
+        TreeView->setObjectName(QStringLiteral("TreeView"));
+        TreeView->setHeaderHidden(true);
+        TreeView->setColumnCount(1);
+        TreeView->setIndentation(19);
+        TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+        TreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+        TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        TreeView->setExpandsOnDoubleClick(false);
+        TreeView->setUniformRowHeights(true);
+        TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+        l->addWidget(TreeView, 1);
+    }
+
+    PageControl = new QTabWidget(Splitter1);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+
+    PageInfo = new QWidget;
+    PageInfo->setObjectName(QStringLiteral("PageInfo"));
+    {
+        auto* l = new QVBoxLayout(PageInfo);
+        l->setContentsMargins(0, 0, 0, 0);
+        MemoInfo = new QPlainTextEdit(PageInfo);
+        MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
+        MemoInfo->setReadOnly(true);
+        MemoInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        MemoInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        MemoInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        MemoInfo->setFont(TSynEdit::defaultFont());
+        l->addWidget(MemoInfo);
+    }
+    PageControl->addTab(PageInfo, tr("Info"));
+
+    PageData = new QWidget;
+    PageData->setObjectName(QStringLiteral("PageData"));
+    {
+        auto* l = new QVBoxLayout(PageData);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        ToolBar2 = new QToolBar(PageData);
+        ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+        ToolBar2->setIconSize(QSize(16, 16));
+        DBNavigator = new QWidget(ToolBar2);
+        DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
+        {
+            auto* nav = new QHBoxLayout(DBNavigator);
+            nav->setContentsMargins(0, 0, 0, 0);
+            nav->setSpacing(0);
+            const struct {
+                const char* name;
+                QStyle::StandardPixmap icon;
+                const char* hint;
+            } buttons[] = {
+                {"nbFirst", QStyle::SP_MediaSkipBackward, "First record"},
+                {"nbPrior", QStyle::SP_MediaSeekBackward, "Prior record"},
+                {"nbNext", QStyle::SP_MediaSeekForward, "Next record"},
+                {"nbLast", QStyle::SP_MediaSkipForward, "Last record"},
+                {"nbInsert", QStyle::SP_FileDialogNewFolder, "Insert record"},
+                {"nbDelete", QStyle::SP_TrashIcon, "Delete record"},
+                {"nbEdit", QStyle::SP_FileDialogContentsView, "Edit record"},
+                {"nbPost", QStyle::SP_DialogApplyButton, "Post edit"},
+                {"nbCancel", QStyle::SP_DialogCancelButton, "Cancel edit"},
+            };
+            for (const auto& b : buttons) {
+                auto* button = new QToolButton(DBNavigator);
+                button->setObjectName(QLatin1String(b.name));
+                button->setIcon(style()->standardIcon(b.icon));
+                button->setToolTip(tr(b.hint));
+                button->setAutoRaise(true);
+                button->setFocusPolicy(Qt::NoFocus);
+                // The Data page's dataset enables them once it exists.
+                button->setEnabled(false);
+                nav->addWidget(button);
+            }
+        }
+        ToolBar2->addWidget(DBNavigator);
+        ToolBar2->addActions({acRefreshData, acFilter});
+        ToolBar2->addSeparator();
+        ToolBar2->addActions({acSaveResult, acStopSaveRes});
+        ToolBar2->addSeparator();
+        ToolBar2->addActions({acApplyUpdates, acCancelUpdates});
+        ToolBar2->addSeparator();
+        ToolBar2->addAction(acShowMemoView);
+        l->addWidget(ToolBar2);
+
+        MemoSplit = new QSplitter(Qt::Vertical, PageData);
+        MemoSplit->setObjectName(QStringLiteral("MemoSplit"));
+        MemoSplit->setHandleWidth(3);
+        MemoSplit->setChildrenCollapsible(false);
+        MemoView = new QPlainTextEdit(MemoSplit);
+        MemoView->setObjectName(QStringLiteral("MemoView"));
+        MemoView->hide();
+        GridData = new QTableView(MemoSplit);
+        GridData->setObjectName(QStringLiteral("GridData"));
+        GridData->horizontalHeader()->setSectionsMovable(true);
+        QFont title = QApplication::font();
+        title.setPointSize(8);
+        GridData->horizontalHeader()->setFont(title);
+        MemoSplit->setStretchFactor(0, 0);
+        MemoSplit->setStretchFactor(1, 1);
+        l->addWidget(MemoSplit, 1);
+    }
+    PageControl->addTab(PageData, tr("Data"));
+
+    // Right-clicking the fixed pages shows the empty NilPopup, which means nothing.
+    for (QWidget* page : {PageInfo, PageData})
+        page->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (QWidget* w : {static_cast<QWidget*>(MemoInfo), static_cast<QWidget*>(MemoView),
+                       static_cast<QWidget*>(GridData)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
+            EditPopup->popup(static_cast<QAbstractScrollArea*>(w)->viewport()->mapToGlobal(p));
+        });
+    }
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(StatusBar);
+    const int widths[3] = {150, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(StatusBar);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setFrameShape(QFrame::StyledPanel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        m_panels[i]->setMargin(1);
+        if (i < 2)
+            m_panels[i]->setFixedWidth(widths[i]);
+        else
+            m_panels[i]->setMinimumWidth(widths[i]);
+        // The last panel takes the rest, so "Exporting to file..." can be read whole.
+        StatusBar->addWidget(m_panels[i], i == 2 ? 1 : 0);
+    }
+
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (m_quietPages == 0)
+            PageControlChange();
+    });
+    connect(TreeView, &QTreeWidget::itemSelectionChanged, this,
+            [this] { TreeViewChange(selectedNode()); });
+    connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TfMain::TreeViewDblClick);
+    connect(TreeView, &QTreeWidget::itemExpanded, this, &TfMain::TreeViewExpanded);
+    connect(TreeView, &QTreeWidget::itemCollapsed, this, &TfMain::TreeViewCollapsed);
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // The node under the mouse becomes the selection, so the menu acts on it.
+        if (QTreeWidgetItem* node = TreeView->itemAt(p))
+            TreeView->setCurrentItem(node);
+        UpdateActions();
+        TreePoupupMenu->popup(TreeView->viewport()->mapToGlobal(p));
+    });
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { m_treeWidth = PanelTreeView->width(); });
+    connect(MemoSplit, &QSplitter::splitterMoved, this, [this] {
+        if (MemoView->isVisible())
+            m_dataMemoHeight = MemoView->height();
+    });
+}
+
+void TfMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!std::exchange(m_shownOnce, true))
+        FormShow();
+}
+
+void TfMain::FormShow()
+{
+    // Every page laid out once, then Info, without the page-change steps.
+    TQuietPages quiet(m_quietPages);
+    for (int i = 0; i < PageControl->count(); ++i) {
+        PageControl->setCurrentIndex(i);
+        if (QLayout* l = PageControl->widget(i)->layout())
+            l->activate();
+    }
+    PageControl->setCurrentIndex(0);
+}
+
+bool TfMain::event(QEvent* event)
+{
+    if (event->type() == CloseQueryTabEvent) {
+        runAction(acFileClose);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfMain::closeEvent(QCloseEvent* event)
+{
+    runAction(acStopSaveRes);
+    // Only a Close All run by this request can refuse it: once no tab is left the window
+    // closes, even after an earlier cancelled save.
+    if (queryTabCount() > 0) {
+        runAction(acCloseAll);
+        if (m_saveOutcome != 0 || queryTabCount() > 0) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+QString TfMain::statusText(int panel) const
+{
+    return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
+}
+
+void TfMain::setStatusText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < 3)
+        m_panels[panel]->setText(text);
+}
+
+int TfMain::queryTabCount() const
+{
+    return qMax(0, PageControl->count() - FirstQueryPage);
+}
+
+TfQuery* TfMain::queryTab(int pageIndex) const
+{
+    if (pageIndex < FirstQueryPage || pageIndex >= PageControl->count())
+        return nullptr;
+    return PageControl->widget(pageIndex)->findChild<TfQuery*>(QString(),
+                                                               Qt::FindDirectChildrenOnly);
+}
+
+TfQuery* TfMain::activeQueryTab() const
+{
+    return queryTab(PageControl->currentIndex());
+}
+
+QTreeWidgetItem* TfMain::selectedNode() const
+{
+    QTreeWidgetItem* node = TreeView->currentItem();
+    return node && node->isSelected() ? node : nullptr;
+}
+
+bool TfMain::ruleEnabled(QAction* a, TRule rule) const
+{
+    const bool queryActive = PageControl->currentIndex() >= FirstQueryPage;
+    const bool connected = m_dm.MainSession.connected();
+    switch (rule) {
+    case TRule::Always:
+        return true;
+    case TRule::A:
+        if (a == acCloseAll || a == acSaveAll)
+            return PageControl->count() > FirstQueryPage;
+        if (a == acFileNew || a == acFileOpen)
+            return connected;
+        return queryActive;
+    case TRule::B:
+        if (a == acApplyUpdates || a == acCancelUpdates)
+            return dataChangeCount() > 0;
+        if (a == acRefreshTree)
+            return connected;
+        if (a == acLoadFromFile)
+            return selectedNode() != nullptr;
+        if (a == acSaveResult)
+            return !dataExportRunning() && dataOpen();
+        return dataOpen();
+    case TRule::C:
+        return selectedNode() != nullptr && queryActive;
+    case TRule::D:
+        return editRuleEnabled(a);
+    }
+    return false;
+}
+
+TfMain::TFocusKind TfMain::focusKind(QWidget** control) const
+{
+    QWidget* f = QApplication::focusWidget();
+    if (control)
+        *control = nullptr;
+    if (!f || f->window() != this)
+        return TFocusKind::None;
+    for (QWidget* w = f; w; w = w->parentWidget()) {
+        if (auto* editor = qobject_cast<TSynEdit*>(w)) {
+            if (control)
+                *control = editor;
+            return TFocusKind::Editor;
+        }
+    }
+    if (control)
+        *control = f;
+    if (f == TreeView)
+        return TFocusKind::Tree;
+    if (qobject_cast<QLineEdit*>(f)) {
+        for (QWidget* w = f->parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(w))
+                return TFocusKind::CellEditor;
+        return TFocusKind::None;
+    }
+    if (auto* view = qobject_cast<QTableView*>(f)) {
+        if (view == GridData || view->objectName() == QLatin1String("DBGrid"))
+            return TFocusKind::Grid;
+        return TFocusKind::None;
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(f)) {
+        if (memo == MemoView)
+            return TFocusKind::DataMemo;
+        if (memo == MemoInfo || (memo->isReadOnly() && memo->objectName() == u"MemoView"))
+            return TFocusKind::PlainMemo;
+    }
+    return TFocusKind::None;
+}
+
+bool TfMain::editRuleEnabled(QAction* a) const
+{
+    QWidget* control = nullptr;
+    switch (focusKind(&control)) {
+    case TFocusKind::None:
+        return false;
+    case TFocusKind::Grid:
+        return a == acEditCopy;
+    case TFocusKind::Tree:
+        return a == acEditCopy && selectedNode() != nullptr;
+    case TFocusKind::CellEditor: {
+        auto* e = static_cast<QLineEdit*>(control);
+        if (a == acEditCopy || a == acEditCut || a == acEditDel)
+            return e->hasSelectedText();
+        if (a == acEditSelectAll)
+            return true;
+        if (a == acEditPaste)
+            return clipboardHasText();
+        if (a == acEditUndo)
+            return e->isUndoAvailable();
+        return false;
+    }
+    case TFocusKind::DataMemo: {
+        auto* m = static_cast<QPlainTextEdit*>(control);
+        if (a == acEditCopy || a == acEditCut || a == acEditDel)
+            return m->textCursor().hasSelection();
+        if (a == acEditSelectAll)
+            return true;
+        if (a == acEditPaste)
+            return clipboardHasText();
+        if (a == acEditUndo)
+            return m->document()->isUndoAvailable();
+        return false;
+    }
+    case TFocusKind::PlainMemo: {
+        auto* m = static_cast<QPlainTextEdit*>(control);
+        if (a == acEditCopy)
+            return m->textCursor().hasSelection();
+        return a == acEditSelectAll;
+    }
+    case TFocusKind::Editor: {
+        auto* e = static_cast<TSynEdit*>(control);
+        if (a == acEditCopy || a == acEditCut || a == acEditDel)
+            return e->hasSelection();
+        if (a == acEditSelectAll || a == acFind || a == acReplace)
+            return true;
+        if (a == acEditPaste)
+            return clipboardHasText();
+        if (a == acEditUndo)
+            return e->canUndo();
+        if (a == acEditRedo)
+            return e->canRedo();
+        if (a == acSearchAgain)
+            return !m_noSearchYet;
+        return false;
+    }
+    }
+    return false;
+}
+
+void TfMain::UpdateActions()
+{
+    for (const TActionDef& d : m_actions)
+        d.action->setEnabled(ruleEnabled(d.action, d.rule));
+    acStopSaveRes->setVisible(dataExportRunning());
+}
+
+bool TfMain::runAction(QAction* action)
+{
+    for (const TActionDef& d : m_actions)
+        if (d.action == action)
+            action->setEnabled(ruleEnabled(action, d.rule));
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+void TfMain::acEditExecute(QAction* a)
+{
+    QWidget* control = nullptr;
+    switch (focusKind(&control)) {
+    case TFocusKind::None:
+        return;
+    case TFocusKind::Grid: {
+        // The current cell's field, whatever the columns' visual order.
+        const QModelIndex index = static_cast<QTableView*>(control)->currentIndex();
+        if (index.isValid()) {
+            QVariant v = index.data(Qt::EditRole);
+            if (!v.isValid())
+                v = index.data(Qt::DisplayRole);
+            QGuiApplication::clipboard()->setText(v.toString());
+        }
+        return;
+    }
+    case TFocusKind::Tree:
+        if (QTreeWidgetItem* node = selectedNode())
+            QGuiApplication::clipboard()->setText(node->text(0));
+        return;
+    case TFocusKind::CellEditor: {
+        auto* e = static_cast<QLineEdit*>(control);
+        if (a == acEditCopy)
+            e->copy();
+        else if (a == acEditCut)
+            e->cut();
+        else if (a == acEditPaste)
+            e->paste();
+        else if (a == acEditDel)
+            e->del();
+        else if (a == acEditSelectAll)
+            e->selectAll();
+        else if (a == acEditUndo && e->isUndoAvailable())
+            e->undo();
+        return;
+    }
+    case TFocusKind::DataMemo:
+    case TFocusKind::PlainMemo: {
+        auto* m = static_cast<QPlainTextEdit*>(control);
+        if (a == acEditCopy)
+            m->copy();
+        else if (a == acEditSelectAll)
+            m->selectAll();
+        else if (m->isReadOnly())
+            return;
+        else if (a == acEditCut)
+            m->cut();
+        else if (a == acEditPaste)
+            m->paste();
+        else if (a == acEditDel)
+            m->textCursor().removeSelectedText();
+        else if (a == acEditUndo && m->document()->isUndoAvailable())
+            m->undo();
+        return;
+    }
+    case TFocusKind::Editor: {
+        auto* e = static_cast<TSynEdit*>(control);
+        if (a == acEditCopy)
+            e->copy();
+        else if (a == acEditCut)
+            e->cut();
+        else if (a == acEditPaste)
+            e->paste();
+        else if (a == acEditDel)
+            e->deleteSelection();
+        else if (a == acEditSelectAll)
+            e->selectAll();
+        else if (a == acEditUndo && e->canUndo())
+            e->undo();
+        else if (a == acEditRedo && e->canRedo())
+            e->redo();
+        return;
+    }
+    }
+}
+
+bool TfMain::CreateQueryTab()
+{
+    auto sheet = std::make_unique<QWidget>();
+    sheet->setObjectName(QStringLiteral("tsQuery%1").arg(m_nextQueryNumber));
+    auto* frame = new TfQuery(m_dm, m_prompts, EditPopup, sheet.get());
+    frame->setObjectName(QStringLiteral("fQuery"));
+    auto* l = new QVBoxLayout(sheet.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(frame);
+    frame->InitQueryTab();
+    if (!ConnectQuerySession(m_dm, m_prompts, frame->session()))
+        return false;   // the sheet and its frame go with `sheet`
+
+    TQuietPages quiet(m_quietPages);
+    const int index = PageControl->addTab(sheet.release(),
+                                          QStringLiteral("Query%1").arg(m_nextQueryNumber));
+    PageControl->setCurrentIndex(index);
+    ++m_nextQueryNumber;
+    frame->Editor->setFocus();
+    connect(frame, &TfQuery::activityChanged, this, [this, frame] {
+        if (activeQueryTab() == frame)
+            setStatusText(2, frame->activityText());
+    });
+    return true;
+}
+
+void TfMain::PageControlChange()
+{
+    setStatusText(1, QString());
+    const int index = PageControl->currentIndex();
+    if (index == 1) {
+        OpenTableRows(selectedNode());
+        setStatusText(2, m_dataActivity);
+    } else if (index == 0) {
+        ShowNodeInfo(selectedNode());
+        setStatusText(2, QString());
+    } else if (TfQuery* tab = activeQueryTab()) {
+        setStatusText(2, tab->activityText());
+    }
+}
+
+void TfMain::TreeViewChange(QTreeWidgetItem* node)
+{
+    const int index = PageControl->currentIndex();
+    if (index == 1)
+        OpenTableRows(node);
+    else if (index == 0)
+        ShowNodeInfo(node);
+}
+
+void TfMain::TreeViewDblClick(QTreeWidgetItem* node)
+{
+    if (node && node == selectedNode())
+        runAction(acInsertName);
+}
+
+void TfMain::TreeViewExpanded(QTreeWidgetItem* node)
+{
+    if (node->parent())
+        return;
+    if (node->childCount() == 0 && !node->data(0, TableReportRole).isValid()) {
+        TBusyCursor busy;
+        try {
+            const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
+            node->setData(0, TableReportRole, ReportText(s.Report));
+            for (const TFieldNode& f : s.Fields) {
+                auto* child = new QTreeWidgetItem(node, {f.Name});
+                child->setIcon(0, m_images[tiField]);
+                child->setData(0, TableReportRole, ReportText(f.Details.Lines));
+            }
+        } catch (const TError& e) {
+            busy.reset();
+            m_prompts.defaultError(e.message());
+        }
+    }
+    node->setIcon(0, m_images[tiTableExpanded]);
+}
+
+void TfMain::TreeViewCollapsed(QTreeWidgetItem* node)
+{
+    if (!node->parent())
+        node->setIcon(0, m_images[tiTableCollapsed]);
+}
+
+void TfMain::ShowNodeInfo(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    if (!node->data(0, TableReportRole).isValid() && !node->parent()) {
+        TBusyCursor busy;
+        try {
+            const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
+            node->setData(0, TableReportRole, ReportText(s.Report));
+        } catch (const TError& e) {
+            busy.reset();
+            m_prompts.defaultError(e.message());
+            return;
+        }
+    }
+    MemoInfo->setPlainText(node->data(0, TableReportRole).toString());
+}
+
+void TfMain::LoadTables(const QString& patterns, bool clear)
+{
+    TBusyCursor busy;
+    TreeView->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
+    TreeView->clear();
+    try {
+        const QStringList names =
+            LoadTableNames(m_tableList, m_dm.MainSession, m_dm.settings, patterns, clear);
+        m_dm.TableList = m_tableList.names();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(names.size());
+        for (const QString& name : names) {
+            auto* item = new QTreeWidgetItem(QStringList{name});
+            item->setIcon(0, m_images[tiTableCollapsed]);
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            items << item;
+        }
+        TreeView->addTopLevelItems(items);
+    } catch (const TError& e) {
+        m_dm.TableList = m_tableList.names();
+        busy.reset();
+        m_prompts.defaultError(e.message());
+    }
+}
+
+void TfMain::refreshTree(const QString& patterns, bool clear)
+{
+    {
+        const QSignalBlocker block(TreeView);
+        LoadTables(patterns, clear);
+    }
+    if (TreeView->topLevelItemCount() == 0) {
+        MemoInfo->clear();
+    } else {
+        QTreeWidgetItem* first = TreeView->topLevelItem(0);
+        TreeView->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void TfMain::acFileNewExecute()
+{
+    if (CreateQueryTab())
+        PageControlChange();
+}
+
+// The file commands plug in here; until then the tabs are neither saved nor opened.
+void TfMain::acFileOpenExecute() {}
+void TfMain::acFileSaveExecute() {}
+void TfMain::acFileSaveAsExecute() {}
+void TfMain::acSaveAllExecute() {}
+
+void TfMain::closeQueryPage(int index)
+{
+    TQuietPages quiet(m_quietPages);
+    QWidget* page = PageControl->widget(index);
+    PageControl->removeTab(index);
+    delete page;
+}
+
+void TfMain::acFileCloseExecute()
+{
+    const int index = PageControl->currentIndex();
+    TfQuery* tab = queryTab(index);
+    if (!tab)
+        return;
+    tab->ReleaseQueryTab();
+    closeQueryPage(index);
+    PageControlChange();
+}
+
+void TfMain::acCloseAllExecute()
+{
+    m_saveOutcome = -1;
+    for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
+        if (TfQuery* tab = queryTab(i))
+            tab->SaveQueryTabLayout();
+        closeQueryPage(i);
+    }
+    PageControlChange();
+    m_saveOutcome = 0;
+}
+
+void TfMain::acExecExecute()
+{
+    const int index = PageControl->currentIndex();
+    if (index == 1) {
+        runAction(acRefreshData);
+    } else if (TfQuery* tab = activeQueryTab()) {
+        if (!tab->isExecuting() && !tab->isExporting())
+            tab->ExecuteQuery();
+    }
+}
+
+void TfMain::acInsertNameExecute()
+{
+    TfQuery* tab = activeQueryTab();
+    QTreeWidgetItem* node = selectedNode();
+    if (tab && node && tab->pcQuery->currentWidget() == tab->tsQuery)
+        tab->InsertAtCaret(node->text(0));
+}
+
+void TfMain::acInsertSelectExecute()
+{
+    TfQuery* tab = activeQueryTab();
+    if (QTreeWidgetItem* node = selectedNode(); tab && node)
+        tab->InsertAtCaret(QStringLiteral("SELECT * FROM ") + node->text(0) + QLatin1Char(' '));
+}
+
+void TfMain::acInsertCountExecute()
+{
+    TfQuery* tab = activeQueryTab();
+    if (QTreeWidgetItem* node = selectedNode(); tab && node)
+        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ") + node->text(0)
+                           + QLatin1Char(' '));
+}
+
+void TfMain::acConnectExecute()
+{
+    QString alias, user, password;
+    if (!ExecuteLogin(m_dm.settings, m_prompts, alias, user, password))
+        return;
+    {
+        const QSignalBlocker block(TreeView);
+        TreeView->clear();
+    }
+    MemoInfo->clear();
+    CloseDataPage();
+    runAction(acStopSaveRes);
+    for (int i = FirstQueryPage; i < PageControl->count(); ++i)
+        if (TfQuery* tab = queryTab(i))
+            tab->ReleaseQueryTab();
+    if (!ConnectMainSession(m_dm, m_prompts, alias, user, password))
+        return;
+    setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
+    setWindowTitle(Caption + m_dm.CurrentAlias);
+    QCoreApplication::processEvents();
+    if (m_dm.settings.read(settings::LoadTableTree))
+        LoadTables(QString(), true);
+}
+
+void TfMain::acRefreshTreeExecute()
+{
+    refreshTree(QString(), true);
+}
+
+void TfMain::acGetPatternTableListExecute()
+{
+    const TPatternListResult r = ExecutePatternList(m_prompts, m_dm.settings, this);
+    if (r.accepted)
+        refreshTree(r.patternsText, r.clearTree);
+}
+
+void TfMain::acShowMemoViewExecute()
+{
+    if (acShowMemoView->isChecked()) {
+        MemoView->show();
+        MemoSplit->setSizes({m_dataMemoHeight, qMax(1, MemoSplit->height() - m_dataMemoHeight)});
+    } else {
+        if (MemoView->isVisible())
+            m_dataMemoHeight = MemoView->height();
+        MemoView->hide();
+    }
+    // The Data page's memo follow-up runs here once the Data page exists.
+}
+
+// The Data page's export plugs in here: it sets the running job's stop request.
+void TfMain::acStopSaveResExecute() {}
+
+// Find and replace plug in here; a confirmed dialog calls setNoSearchYet(false).
+void TfMain::acFindExecute() {}
+void TfMain::acReplaceExecute() {}
+void TfMain::acSearchAgainExecute() {}
+
+void TfMain::applyDataFont()
+{
+    TFontSpec f;
+    m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), f, fromQFont(font()));
+    GridData->setFont(toQFont(f));
+}
+
+void TfMain::acPreferenceExecute()
+{
+    TfPrefDlg dialog(m_dm.settings, m_prompts, this);
+    if (m_prompts.execDialog(dialog) == QDialog::Accepted)
+        ApplyPreferences();
+}
+
+void TfMain::ApplyPreferences()
+{
+    // The Data page's read-only flag follows Options/ReadOnlyDataTab here once it exists.
+    applyDataFont();
+    for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
+        TfQuery* tab = queryTab(i);
+        if (!tab)
+            continue;
+        TFontSpec editor;
+        m_dm.settings.loadFont(QString::fromLatin1(settings::EditorFont), editor,
+                               fromQFont(tab->Editor->font()));
+        tab->Editor->setFont(toQFont(editor));
+        TFontSpec data;
+        m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), data,
+                               fromQFont(tab->font()));
+        tab->DBGrid->setFont(toQFont(data));
+    }
+}
+
+void TfMain::acAboutExecute()
+{
+    TfAbout about(this);
+    m_prompts.execDialog(about);
+}
+
+} // namespace quillmark

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "query/uQuery.h"
+#include "schema/UTableTree.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quillmark {
+
+class TDM;
+class TPrompts;
+class TfQuery;
+
+// The main window: tree, Info and Data pages, the query tabs, menus and the actions with their
+// enabling rules. Owns the tabs; borrows the data module and the prompter. GUI thread only.
+class TfMain final : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window's image list entries for the tree's state icons, in this order.
+    enum TTreeImage { tiTableCollapsed, tiTableExpanded, tiField, tiCount };
+    // The enabling rules of the actions.
+    enum class TRule { Always, A, B, C, D };
+
+    TfMain(TDM& dm, TPrompts& prompts, QWidget* parent = nullptr);
+    ~TfMain() override;
+
+    QWidget* PanelTreeView = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnRefreshTree = nullptr;
+    QTreeWidget* TreeView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* PageInfo = nullptr;
+    QPlainTextEdit* MemoInfo = nullptr;
+    QWidget* PageData = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QWidget* DBNavigator = nullptr;
+    QSplitter* MemoSplit = nullptr;
+    QPlainTextEdit* MemoView = nullptr;
+    QTableView* GridData = nullptr;
+    QStatusBar* StatusBar = nullptr;
+
+    QMenu* TreePoupupMenu = nullptr;
+    QMenu* EditPopup = nullptr;
+    QMenu* RefreshPopup = nullptr;
+    QMenu* NilPopup = nullptr;
+
+    QAction* acFileNew = nullptr;
+    QAction* acFileOpen = nullptr;
+    QAction* acFileSave = nullptr;
+    QAction* acFileSaveAs = nullptr;
+    QAction* acSaveAll = nullptr;
+    QAction* acFileClose = nullptr;
+    QAction* acCloseAll = nullptr;
+    QAction* acExit = nullptr;
+    QAction* acExec = nullptr;
+    QAction* acInsertName = nullptr;
+    QAction* acInsertSelect = nullptr;
+    QAction* acInsertCount = nullptr;
+    QAction* acConnect = nullptr;
+    QAction* acRefreshTree = nullptr;
+    QAction* acGetAllTableList = nullptr;
+    QAction* acGetPatternTableList = nullptr;
+    QAction* acLoadFromFile = nullptr;
+    QAction* acSaveResult = nullptr;
+    QAction* acStopSaveRes = nullptr;
+    QAction* acRefreshData = nullptr;
+    QAction* acApplyUpdates = nullptr;
+    QAction* acCancelUpdates = nullptr;
+    QAction* acShowMemoView = nullptr;
+    QAction* acFilter = nullptr;
+    QAction* acEditUndo = nullptr;
+    QAction* acEditRedo = nullptr;
+    QAction* acEditCopy = nullptr;
+    QAction* acEditCut = nullptr;
+    QAction* acEditDel = nullptr;
+    QAction* acEditPaste = nullptr;
+    QAction* acEditSelectAll = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acReplace = nullptr;
+    QAction* acSearchAgain = nullptr;
+    QAction* acPreference = nullptr;
+    QAction* acAbout = nullptr;
+
+    // Recomputes every action's enabled state; runs whenever the event loop goes idle.
+    void UpdateActions();
+    // Evaluates the action's rule, then runs it when it came out enabled (as a shortcut would).
+    bool runAction(QAction* action);
+
+    // Creates, connects and shows a query tab; false (and no tab) when its session failed.
+    bool CreateQueryTab();
+    void PageControlChange();
+    int queryTabCount() const;
+    TfQuery* queryTab(int pageIndex) const;
+    TfQuery* activeQueryTab() const;
+    int nextQueryNumber() const { return m_nextQueryNumber; }
+    // -1 while a Save or Close All runs and after one was cancelled; 0 once one went through.
+    int saveOutcome() const { return m_saveOutcome; }
+
+    // Status bar panels 0 to 2.
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString& text);
+
+    // Rebuilds the tree from the main session's listing; the table tree's own loader plugs in
+    // here (patterns separated by commas; clear empties the kept table list first).
+    void LoadTables(const QString& patterns, bool clear);
+    // Puts the node's report on the Info page; the structure report plugs in here.
+    void ShowNodeInfo(QTreeWidgetItem* node);
+    const QIcon& treeImage(TTreeImage image) const { return m_images[image]; }
+    TTableList& tableList() { return m_tableList; }
+
+    // Cleared once a Find or Replace dialog has been confirmed; Search again needs it cleared.
+    bool noSearchYet() const { return m_noSearchYet; }
+    void setNoSearchYet(bool on) { m_noSearchYet = on; }
+
+    // Menu and toolbar handlers.
+    void acFileNewExecute();
+    void acFileOpenExecute();
+    void acFileSaveExecute();
+    void acFileSaveAsExecute();
+    void acSaveAllExecute();
+    void acFileCloseExecute();
+    void acCloseAllExecute();
+    void acExecExecute();
+    void acInsertNameExecute();
+    void acInsertSelectExecute();
+    void acInsertCountExecute();
+    void acConnectExecute();
+    void acRefreshTreeExecute();
+    void acGetPatternTableListExecute();
+    void acShowMemoViewExecute();
+    void acStopSaveResExecute();
+    void acEditExecute(QAction* action);
+    void acFindExecute();
+    void acReplaceExecute();
+    void acSearchAgainExecute();
+    void acPreferenceExecute();
+    void acAboutExecute();
+
+    void TreeViewChange(QTreeWidgetItem* node);
+    void TreeViewDblClick(QTreeWidgetItem* node);
+    void TreeViewExpanded(QTreeWidgetItem* node);
+    void TreeViewCollapsed(QTreeWidgetItem* node);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct TActionDef {
+        QAction* action;
+        TRule rule;
+    };
+    enum class TFocusKind { None, Grid, CellEditor, DataMemo, Tree, Editor, PlainMemo };
+
+    QAction* makeAction(QAction*& member, const char* name, const QString& category,
+                        const QString& caption, const QString& hint, const QKeySequence& key,
+                        TRule rule, const QIcon& icon = {});
+    void createActions();
+    void createLayout();
+    void createMenus();
+    bool ruleEnabled(QAction* action, TRule rule) const;
+    bool editRuleEnabled(QAction* action) const;
+    TFocusKind focusKind(QWidget** control = nullptr) const;
+    QTreeWidgetItem* selectedNode() const;
+    void refreshTree(const QString& patterns, bool clear);
+    void closeQueryPage(int index);
+    void applyDataFont();
+    void ApplyPreferences();
+    void FormShow();
+
+    // The Data page plugs in here; until it exists its dataset is always closed.
+    bool dataOpen() const { return false; }
+    int dataChangeCount() const { return 0; }
+    bool dataExportRunning() const { return false; }
+    void OpenTableRows(QTreeWidgetItem*) {}
+    void CloseDataPage() {}
+
+    TDM& m_dm;
+    TPrompts& m_prompts;
+    std::vector<TActionDef> m_actions;
+    QLabel* m_panels[3] = {};
+    QIcon m_images[tiCount];
+    TTableList m_tableList;
+    bool m_noSearchYet = true;
+    int m_saveOutcome = 0;
+    int m_nextQueryNumber = 1;
+    bool m_shownOnce = false;
+    int m_quietPages = 0;   // page changes made by the window itself run no page-change steps
+    int m_treeWidth = 257;
+    int m_dataMemoHeight = 89;
+    QString m_dataActivity;
+};
+
+} // namespace quillmark

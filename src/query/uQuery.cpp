@@ -1,0 +1,519 @@
+#include "query/uQuery.h"
+
+#include "app/TPrompts.h"
+#include "app/UFontSpec.h"
+#include "app/uDM.h"
+#include "connections/uLogin.h"
+#include "query/TResultModel.h"
+#include "query/TSynEdit.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+namespace {
+
+QToolButton* toolButton(QToolBar* bar, const char* name, const QIcon& icon, const QString& hint,
+                        bool checkable = false)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(icon);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setAutoRaise(true);
+    b->setCheckable(checkable);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(b);
+    return b;
+}
+
+QIcon stdIcon(QWidget* w, QStyle::StandardPixmap p)
+{
+    return w->style()->standardIcon(p, nullptr, w);
+}
+
+// Line (0-based) and column (1-based) of an offset into TSynEdit::text(), where a line break
+// counts 2.
+void offsetToCaret(const QStringList& lines, int offset, int& line, int& column)
+{
+    line = 0;
+    for (const QString& l : lines) {
+        if (offset <= l.size() || line == lines.size() - 1)
+            break;
+        offset -= int(l.size()) + 2;
+        ++line;
+    }
+    column = qMax(0, offset) + 1;
+}
+
+} // namespace
+
+TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_prompts(prompts), m_editPopup(editPopup)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setMovable(false);
+    btnExec = toolButton(ToolBar1, "btnExec", stdIcon(this, QStyle::SP_MediaPlay),
+                         tr("Execute query (F9)"));
+    ToolBar1->addSeparator();
+    btnHistPrev = toolButton(ToolBar1, "btnHistPrev", stdIcon(this, QStyle::SP_ArrowBack),
+                             tr("Previous script"));
+    btnHistPrev->setEnabled(false);
+    btnHistNext = toolButton(ToolBar1, "btnHistNext", stdIcon(this, QStyle::SP_ArrowForward),
+                             tr("Next script"));
+    // The spacer pushes the group from the key-word toggle to the close button to the right.
+    Panel4 = new QWidget(ToolBar1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar1->addWidget(Panel4);
+    btnShowKeyWords = toolButton(ToolBar1, "btnShowKeyWords",
+                                 stdIcon(this, QStyle::SP_FileDialogListView),
+                                 tr("Show/hide key words"), true);
+    btnShowViewMemo = toolButton(ToolBar1, "btnShowViewMemo",
+                                 stdIcon(this, QStyle::SP_FileDialogDetailedView),
+                                 tr("Show/hide memo viewer"), true);
+    ToolBar1->addSeparator();
+    btnStopSave = toolButton(ToolBar1, "btnStopSave", stdIcon(this, QStyle::SP_BrowserStop),
+                             tr("Stop exporting"));
+    // A widget in a tool bar is hidden through its action.
+    ToolBar1->actions().constLast()->setVisible(false);
+    btnSaveRes = toolButton(ToolBar1, "btnSaveRes", stdIcon(this, QStyle::SP_DialogSaveButton),
+                            tr("Export to file..."));
+    btnSaveRes->setEnabled(false);
+    DBNavigator = new QWidget(ToolBar1);
+    DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
+    {
+        auto* nav = new QHBoxLayout(DBNavigator);
+        nav->setContentsMargins(0, 0, 0, 0);
+        nav->setSpacing(0);
+        const struct {
+            const char* name;
+            QStyle::StandardPixmap icon;
+            const char* hint;
+        } buttons[] = {{"nbFirst", QStyle::SP_MediaSkipBackward, "First record"},
+                       {"nbPrior", QStyle::SP_MediaSeekBackward, "Prior record"},
+                       {"nbNext", QStyle::SP_MediaSeekForward, "Next record"},
+                       {"nbLast", QStyle::SP_MediaSkipForward, "Last record"}};
+        for (int i = 0; i < 4; ++i) {
+            auto* b = new QToolButton(DBNavigator);
+            b->setObjectName(QLatin1String(buttons[i].name));
+            b->setIcon(stdIcon(this, buttons[i].icon));
+            b->setToolTip(tr(buttons[i].hint));
+            b->setAutoRaise(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            nav->addWidget(b);
+            m_navButtons[i] = b;
+        }
+    }
+    ToolBar1->addWidget(DBNavigator);
+    ToolBar1->addSeparator();
+    btnClose = toolButton(ToolBar1, "btnClose", stdIcon(this, QStyle::SP_DialogCloseButton),
+                          tr("Close query"));
+    layout->addWidget(ToolBar1);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    layout->addWidget(Splitter1, 1);
+
+    pcQuery = new QTabWidget(Splitter1);
+    pcQuery->setObjectName(QStringLiteral("pcQuery"));
+    pcQuery->setTabPosition(QTabWidget::South);
+    pcQuery->setDocumentMode(true);
+    tsQuery = new QWidget;
+    tsQuery->setObjectName(QStringLiteral("tsQuery"));
+    {
+        auto* l = new QVBoxLayout(tsQuery);
+        l->setContentsMargins(0, 0, 0, 0);
+        KeySplit = new QSplitter(Qt::Horizontal, tsQuery);
+        KeySplit->setObjectName(QStringLiteral("KeySplit"));
+        KeySplit->setChildrenCollapsible(false);
+        Editor = new TSynEdit(KeySplit);
+        Editor->setObjectName(QStringLiteral("Editor"));
+        lbKeyWords = new QListWidget(KeySplit);
+        lbKeyWords->setObjectName(QStringLiteral("lbKeyWords"));
+        lbKeyWords->setFont(TSynEdit::defaultFont());
+        KeySplit->setStretchFactor(0, 1);
+        KeySplit->setStretchFactor(1, 0);
+        l->addWidget(KeySplit);
+    }
+    pcQuery->addTab(tsQuery, tr("Query text"));
+    tsQParam = new QWidget;
+    tsQParam->setObjectName(QStringLiteral("tsQParam"));
+    new QVBoxLayout(tsQParam);
+    pcQuery->addTab(tsQParam, tr("Parameters"));
+
+    Panel2 = new QWidget(Splitter1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    {
+        auto* l = new QVBoxLayout(Panel2);
+        l->setContentsMargins(0, 0, 0, 0);
+        MemoSplit = new QSplitter(Qt::Vertical, Panel2);
+        MemoSplit->setObjectName(QStringLiteral("MemoSplit"));
+        MemoSplit->setChildrenCollapsible(false);
+        MemoSplit->setHandleWidth(3);
+        MemoView = new QPlainTextEdit(MemoSplit);
+        MemoView->setObjectName(QStringLiteral("MemoView"));
+        MemoView->setReadOnly(true);
+        MemoView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        DBGrid = new QTableView(MemoSplit);
+        DBGrid->setObjectName(QStringLiteral("DBGrid"));
+        DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+        DBGrid->setAlternatingRowColors(true);
+        DBGrid->horizontalHeader()->setSectionsMovable(true);
+        DBGrid->horizontalHeader()->setHighlightSections(false);
+        DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
+        DBGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        DBGrid->verticalHeader()->setFixedWidth(14);
+        QFont title = QApplication::font();
+        title.setPointSize(8);
+        DBGrid->horizontalHeader()->setFont(title);
+        MemoSplit->setStretchFactor(0, 0);
+        MemoSplit->setStretchFactor(1, 1);
+        l->addWidget(MemoSplit);
+    }
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+
+    m_result = new TResultModel([this](int n) { m_session->fetch(n); }, this);
+    DBGrid->setModel(m_result);
+    MemoView->hide();
+    lbKeyWords->hide();
+
+    if (m_editPopup) {
+        Editor->setContextMenu(m_editPopup);
+        for (QWidget* w : {static_cast<QWidget*>(MemoView), static_cast<QWidget*>(DBGrid)}) {
+            w->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
+                auto* area = qobject_cast<QAbstractScrollArea*>(w);
+                m_editPopup->popup((area ? area->viewport() : w)->mapToGlobal(p));
+            });
+        }
+    }
+
+    connect(btnExec, &QToolButton::clicked, this, &TfQuery::btnExecClick);
+    connect(btnShowKeyWords, &QToolButton::clicked, this, &TfQuery::btnShowKeyWordsClick);
+    connect(btnShowViewMemo, &QToolButton::clicked, this, &TfQuery::btnShowViewMemoClick);
+    connect(btnClose, &QToolButton::clicked, this, &TfQuery::btnCloseClick);
+    connect(lbKeyWords, &QListWidget::itemDoubleClicked, this, &TfQuery::lbKeyWordsDblClick);
+    connect(DBGrid, &QTableView::doubleClicked, this, &TfQuery::DBGridDblClick);
+    connect(DBGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            &TfQuery::DBGridTitleDblClick);
+    connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                m_result->setCurrentRow(current.isValid() ? current.row() : -1);
+                MemoViewRefresh();
+                updateNavigator();
+            });
+    connect(m_result, &QAbstractItemModel::modelReset, this, [this] {
+        MemoViewRefresh();
+        updateNavigator();
+    });
+    connect(m_result, &TResultModel::firstRowsArrived, this, [this] {
+        if (!DBGrid->currentIndex().isValid())
+            DBGrid->setCurrentIndex(m_result->index(0, 0));
+    });
+    connect(m_result, &QAbstractItemModel::rowsInserted, this, &TfQuery::updateNavigator);
+    connect(m_result, &TResultModel::fetchFailed, this,
+            [this](const QString& error) { m_prompts.defaultError(error); });
+    connect(m_navButtons[0], &QToolButton::clicked, this, [this] {
+        DBGrid->setCurrentIndex(m_result->index(0, qMax(0, DBGrid->currentIndex().column())));
+    });
+    connect(m_navButtons[1], &QToolButton::clicked, this, [this] {
+        const QModelIndex c = DBGrid->currentIndex();
+        if (c.row() > 0)
+            DBGrid->setCurrentIndex(m_result->index(c.row() - 1, c.column()));
+    });
+    connect(m_navButtons[2], &QToolButton::clicked, this, [this] {
+        const QModelIndex c = DBGrid->currentIndex();
+        if (c.row() + 1 < m_result->rowCount())
+            DBGrid->setCurrentIndex(m_result->index(c.row() + 1, qMax(0, c.column())));
+        else if (m_result->canFetchMore({}))
+            m_result->fetchMore({});
+    });
+    connect(m_navButtons[3], &QToolButton::clicked, this, [this] {
+        const int last = m_result->rowCount() - 1;
+        if (last >= 0)
+            DBGrid->setCurrentIndex(
+                m_result->index(last, qMax(0, DBGrid->currentIndex().column())));
+        DBGrid->scrollToBottom();
+    });
+    connect(Editor, &TSynEdit::changed, this, [this] { m_textChanged = true; });
+    connect(Splitter1, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
+    connect(KeySplit, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
+    connect(MemoSplit, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
+    updateNavigator();
+}
+
+TfQuery::~TfQuery() = default;
+
+void TfQuery::InitQueryTab()
+{
+    m_executing = false;
+    m_fileName.clear();
+    m_textChanged = false;
+    m_activityText.clear();
+
+    TSettings& settings = m_dm.settings;
+    TFontSpec editorFont;
+    settings.loadFont(QString::fromLatin1(settings::EditorFont), editorFont,
+                      fromQFont(Editor->font()));
+    Editor->setFont(toQFont(editorFont));
+    TFontSpec dataFont;
+    settings.loadFont(QString::fromLatin1(settings::DataFont), dataFont, fromQFont(font()));
+    DBGrid->setFont(toQFont(dataFont));
+    if (dataFont.Color >= 0) {
+        QPalette p = DBGrid->palette();
+        p.setColor(QPalette::Text, fontColor(dataFont));
+        DBGrid->setPalette(p);
+    }
+
+    // Sorted the way the list box sorts: the locale's order, letter case ignored.
+    QStringList words = settings.readKeyWords();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(words.begin(), words.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    lbKeyWords->clear();
+    lbKeyWords->addItems(words);
+
+    newSession();
+
+    m_editorHeight = settings.read(settings::QueryEditorHeight);
+    m_keyWordsWidth = settings.read(settings::QueryKeyWordsWidth);
+    m_memoHeight = settings.read(settings::QueryMemoViewHeight);
+    // The far pane takes what is left; stretch factors keep the remembered pane's size when
+    // the tab grows.
+    Splitter1->setSizes({m_editorHeight, 100000});
+    KeySplit->setSizes({100000, m_keyWordsWidth});
+    MemoSplit->setSizes({m_memoHeight, 100000});
+    btnShowViewMemo->setChecked(settings.read(settings::ShowQueryMemoView));
+    btnShowKeyWords->setChecked(settings.read(settings::ShowQueryKeyWords));
+    btnShowViewMemoClick();
+    btnShowKeyWordsClick();
+}
+
+void TfQuery::newSession()
+{
+    m_session = std::make_unique<TSessionThread>();
+    connect(m_session.get(), &TSessionThread::executed, this, &TfQuery::onExecuted);
+    connect(m_session.get(), &TSessionThread::fetched, m_result, &TResultModel::addPacket);
+}
+
+void TfQuery::rememberSizes()
+{
+    if (pcQuery->isVisible())
+        m_editorHeight = pcQuery->height();
+    if (lbKeyWords->isVisible())
+        m_keyWordsWidth = lbKeyWords->width();
+    if (MemoView->isVisible())
+        m_memoHeight = MemoView->height();
+}
+
+int TfQuery::editorHeight() const
+{
+    return pcQuery->isVisible() ? pcQuery->height() : m_editorHeight;
+}
+
+int TfQuery::keyWordsWidth() const
+{
+    return lbKeyWords->isVisible() ? lbKeyWords->width() : m_keyWordsWidth;
+}
+
+int TfQuery::memoViewHeight() const
+{
+    return MemoView->isVisible() ? MemoView->height() : m_memoHeight;
+}
+
+bool TfQuery::isModified() const
+{
+    return Editor->isModified();
+}
+
+void TfQuery::btnExecClick()
+{
+    ExecuteQuery();
+}
+
+void TfQuery::btnShowKeyWordsClick()
+{
+    if (btnShowKeyWords->isChecked()) {
+        lbKeyWords->show();
+        KeySplit->setSizes({qMax(1, KeySplit->width() - m_keyWordsWidth), m_keyWordsWidth});
+    } else {
+        rememberSizes();
+        lbKeyWords->hide();
+    }
+}
+
+void TfQuery::btnShowViewMemoClick()
+{
+    if (btnShowViewMemo->isChecked()) {
+        MemoView->show();
+        MemoSplit->setSizes({m_memoHeight, qMax(1, MemoSplit->height() - m_memoHeight)});
+    } else {
+        rememberSizes();
+        MemoView->hide();
+    }
+    MemoViewRefresh();
+}
+
+void TfQuery::btnCloseClick()
+{
+    QCoreApplication::postEvent(window(), new QEvent(CloseQueryTabEvent));
+}
+
+void TfQuery::MemoViewRefresh()
+{
+    if (MemoView->isHidden() || !m_result->isOpen())
+        return;
+    const QModelIndex c = DBGrid->currentIndex();
+    MemoView->setPlainText(c.isValid() ? FieldText(m_result->value(c.row(), c.column()))
+                                       : QString());
+}
+
+void TfQuery::lbKeyWordsDblClick(QListWidgetItem* item)
+{
+    if (item)
+        InsertAtCaret(item->text());
+}
+
+void TfQuery::DBGridDblClick(const QModelIndex& index)
+{
+    if (m_result->isOpen() && index.isValid())
+        InsertAtCaret(FieldText(m_result->value(index.row(), index.column())));
+}
+
+void TfQuery::DBGridTitleDblClick(int column)
+{
+    if (m_result->isOpen() && column >= 0 && column < m_result->fields().size())
+        InsertAtCaret(m_result->fields()[column].Name);
+}
+
+void TfQuery::InsertAtCaret(const QString& text)
+{
+    int line = 0;
+    int column = 1;
+    if (Editor->hasSelection()) {
+        offsetToCaret(Editor->lines(), Editor->selStart(), line, column);
+    } else {
+        line = Editor->caretLine() - 1;
+        column = Editor->caretColumn();
+    }
+    QString typed = text;
+    if (Editor->lineCount() > 0 && column > 1) {
+        const QString l = line < Editor->lineCount() ? Editor->line(line) : QString();
+        QChar before = QLatin1Char(' ');
+        if (l.size() >= column - 1)
+            before = l.at(column - 2);
+        else if (!l.isEmpty())
+            before = l.back();
+        if (!QStringLiteral(" \"'.:").contains(before))
+            typed.prepend(QLatin1Char(' '));
+    }
+    for (const QChar c : std::as_const(typed))
+        Editor->typeChar(c);
+}
+
+void TfQuery::ExecuteQuery()
+{
+    if (m_executing || isExporting())
+        return;
+    if (!m_session->connected() && !ConnectQuerySession(m_dm, m_prompts, *m_session))
+        return;
+    closeResult(true);
+    m_executing = true;
+    btnExec->setEnabled(false);
+    setActivity(tr("Opening query..."));
+    m_session->execute(Editor->lines(), {});
+}
+
+void TfQuery::onExecuted(const TExecOutcome& outcome)
+{
+    m_executing = false;
+    btnExec->setEnabled(true);
+    setActivity(QString());
+    if (outcome.opened) {
+        m_result->open(outcome.fields);
+        DBGrid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
+        if (m_result->canFetchMore({}))
+            m_result->fetchMore({});
+    } else if (!outcome.error.isEmpty()) {
+        m_prompts.error(errorBoxText(tr("Execute error:"), outcome.error));
+    }
+    btnSaveRes->setEnabled(m_result->isOpen());
+}
+
+void TfQuery::closeResult(bool pendingAnswers)
+{
+    m_result->close(pendingAnswers);
+    btnSaveRes->setEnabled(false);
+}
+
+void TfQuery::updateNavigator()
+{
+    const int row = DBGrid->currentIndex().row();
+    const bool open = m_result->isOpen() && m_result->rowCount() > 0;
+    m_navButtons[0]->setEnabled(open && row > 0);
+    m_navButtons[1]->setEnabled(open && row > 0);
+    m_navButtons[2]->setEnabled(open && (row + 1 < m_result->rowCount() || !m_result->eof()));
+    m_navButtons[3]->setEnabled(open && row + 1 < m_result->rowCount());
+}
+
+void TfQuery::setActivity(const QString& text)
+{
+    if (text == m_activityText)
+        return;
+    m_activityText = text;
+    emit activityChanged();
+}
+
+void TfQuery::ReleaseQueryTab()
+{
+    if (m_session->busy()) {
+        // Closing would wait for the running statement; the old worker is detached instead
+        // and finishes on its own, and its answers never reach this tab.
+        newSession();
+        closeResult(false);
+        m_executing = false;
+        btnExec->setEnabled(true);
+        setActivity(QString());
+        return;
+    }
+    if (m_session->connected())
+        m_session->closeSession();
+    closeResult(false);
+}
+
+void TfQuery::SaveQueryTabLayout()
+{
+    TSettings& settings = m_dm.settings;
+    settings.write(settings::QueryEditorHeight, editorHeight());
+    settings.write(settings::QueryKeyWordsWidth, keyWordsWidth());
+    settings.write(settings::QueryMemoViewHeight, memoViewHeight());
+    settings.write(settings::ShowQueryMemoView, btnShowViewMemo->isChecked());
+    settings.write(settings::ShowQueryKeyWords, btnShowKeyWords->isChecked());
+    ReleaseQueryTab();
+}
+
+} // namespace quillmark

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "db/TSessionThread.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <memory>
+
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QModelIndex;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace quillmark {
+
+class TDM;
+class TPrompts;
+class TResultModel;
+class TSynEdit;
+
+// Posted by a query tab's close button to the main window (message 0x81F4), which closes the
+// active tab only after the button's click handling has returned.
+inline constexpr QEvent::Type CloseQueryTabEvent = QEvent::Type(0x8000 + 500);
+
+// One query tab: the editor, key words, parameters page, memo viewer and result grid, over a
+// session of its own that lives on the tab's worker thread (TSessionThread). The widgets live
+// on the GUI thread; only values come back from the worker, through queued signals with this
+// frame as context, so a destroyed tab receives nothing.
+class TfQuery final : public QWidget {
+    Q_OBJECT
+public:
+    // editPopup: the main window's EditPopup, shown by the editor, memo viewer and grid.
+    TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent = nullptr);
+    ~TfQuery() override;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnExec = nullptr;
+    QToolButton* btnHistPrev = nullptr;
+    QToolButton* btnHistNext = nullptr;
+    QWidget* Panel4 = nullptr;
+    QToolButton* btnShowKeyWords = nullptr;
+    QToolButton* btnShowViewMemo = nullptr;
+    QToolButton* btnStopSave = nullptr;
+    QToolButton* btnSaveRes = nullptr;
+    QWidget* DBNavigator = nullptr;
+    QToolButton* btnClose = nullptr;
+    QTabWidget* pcQuery = nullptr;
+    QWidget* tsQuery = nullptr;
+    QSplitter* KeySplit = nullptr;
+    TSynEdit* Editor = nullptr;
+    QListWidget* lbKeyWords = nullptr;
+    QWidget* tsQParam = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QSplitter* MemoSplit = nullptr;
+    QPlainTextEdit* MemoView = nullptr;
+    QTableView* DBGrid = nullptr;
+
+    // Fonts, key words, the session and the remembered layout, once after creation.
+    void InitQueryTab();
+    // Puts a blank before the text unless the character before the insertion point is a
+    // blank, a quote, a full stop or a colon, then types it in.
+    void InsertAtCaret(const QString& text);
+    // Stops using the database: the export is asked to stop, the session and result closed.
+    // A worker still running a statement is detached and finishes on its own.
+    void ReleaseQueryTab();
+    // Writes the layout keys, then releases the tab.
+    void SaveQueryTabLayout();
+
+    // The execution seam: connects if needed and runs the editor's text; the rows come into
+    // the grid as it scrolls, an error in the "Execute error:" box.
+    void ExecuteQuery();
+
+    TSessionThread& session() { return *m_session; }
+    TResultModel& result() { return *m_result; }
+    bool isExecuting() const { return m_executing; }
+    bool isExporting() const { return false; }
+    // "Opening query...", "Exporting to file..." or empty; shown in the status bar.
+    const QString& activityText() const { return m_activityText; }
+    const QString& fileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+    bool isModified() const;
+
+    void btnExecClick();
+    void btnShowKeyWordsClick();
+    void btnShowViewMemoClick();
+    void btnCloseClick();
+    void lbKeyWordsDblClick(QListWidgetItem* item);
+    void DBGridDblClick(const QModelIndex& index);
+    void DBGridTitleDblClick(int column);
+    void MemoViewRefresh();
+
+    // Sizes of the three remembered panes, as they would be written.
+    int editorHeight() const;
+    int keyWordsWidth() const;
+    int memoViewHeight() const;
+
+signals:
+    void activityChanged();
+
+private:
+    void setActivity(const QString& text);
+    void onExecuted(const TExecOutcome& outcome);
+    void newSession();
+    void closeResult(bool pendingAnswers);
+    void updateNavigator();
+    void rememberSizes();
+
+    TDM& m_dm;
+    TPrompts& m_prompts;
+    QMenu* m_editPopup;
+    std::unique_ptr<TSessionThread> m_session;
+    TResultModel* m_result = nullptr;
+    QToolButton* m_navButtons[4] = {};
+    bool m_executing = false;
+    QString m_activityText;
+    QString m_fileName;
+    bool m_textChanged = false;
+    int m_editorHeight = 193;
+    int m_keyWordsWidth = 121;
+    int m_memoHeight = 65;
+};
+
+} // namespace quillmark
