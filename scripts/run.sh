@@ -13,4 +13,6 @@ fi
 if ! grep -qi '^\[demo\]' "$bin/dbxconnections.ini" 2>/dev/null; then
   printf '\n[Demo]\nDriverName=SQLite\nDatabase=%s\nUser_Name=demo\n' "$bin/demo.db" >> "$bin/dbxconnections.ini"
 fi
+# On the very first start the sign-in offers the demo alias.
+[ -e "$bin/quillmark.ini" ] || printf '[Login]\nAlias=Demo\n' > "$bin/quillmark.ini"
 exec "$bin/quillmark"
