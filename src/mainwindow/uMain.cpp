@@ -6,6 +6,7 @@
 #include "app/UFontSpec.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "mainwindow/TTreeMouse.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"
 #include "query/TSynEdit.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,10 +64,27 @@ bool clipboardHasText()
     return !QGuiApplication::clipboard()->text().isEmpty();
 }
 
+const QString QueryFilter = QStringLiteral("Query files (*.sql)|*.sql|All files (*.*)|*.*");
+const QString QuerySuffix = QStringLiteral("sql");
+
+QString nameWithExtension(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Only the last extension goes: a.b.sql becomes a.b.
+QString nameWithoutExtension(const QString& path)
+{
+    const QString name = nameWithExtension(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
 } // namespace
 
 TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_prompts(prompts)
+    , m_queryDir(dm.settings.read(settings::QueryDir))
 {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Quillmark"));
@@ -371,6 +390,7 @@ void TfMain::createLayout()
         TreeView->setExpandsOnDoubleClick(false);
         TreeView->setUniformRowHeights(true);
         TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_treeMouse = new TTreeMouse(TreeView);
         l->addWidget(TreeView, 1);
     }
 
@@ -874,57 +894,81 @@ void TfMain::TreeViewChange(QTreeWidgetItem* node)
 
 void TfMain::TreeViewDblClick(QTreeWidgetItem* node)
 {
-    if (node && node == selectedNode())
+    if (node && node == selectedNode() && m_treeMouse->onText(node))
         runAction(acInsertName);
 }
 
 void TfMain::TreeViewExpanded(QTreeWidgetItem* node)
 {
+    // Qt has no vetoable expanding signal, so a refused expansion is undone at once.
+    if (m_treeMouse->onText(node)) {
+        const QSignalBlocker block(TreeView);
+        node->setExpanded(false);
+        return;
+    }
     if (node->parent())
         return;
-    if (node->childCount() == 0 && !node->data(0, TableReportRole).isValid()) {
-        TBusyCursor busy;
-        try {
-            const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
-            node->setData(0, TableReportRole, ReportText(s.Report));
-            for (const TFieldNode& f : s.Fields) {
-                auto* child = new QTreeWidgetItem(node, {f.Name});
-                child->setIcon(0, m_images[tiField]);
-                child->setData(0, TableReportRole, ReportText(f.Details.Lines));
-            }
-        } catch (const TError& e) {
-            busy.reset();
-            m_prompts.defaultError(e.message());
-        }
+    if (node->childCount() == 0)
+        LoadTableStructure(node);
+    if (!node->data(0, TableReportRole).isValid()) {
+        // Not loaded: closed again so that the next expansion tries once more.
+        const QSignalBlocker block(TreeView);
+        node->setExpanded(false);
+        return;
     }
     node->setIcon(0, m_images[tiTableExpanded]);
 }
 
 void TfMain::TreeViewCollapsed(QTreeWidgetItem* node)
 {
+    if (m_treeMouse->onText(node)) {
+        const QSignalBlocker block(TreeView);
+        node->setExpanded(true);
+        return;
+    }
     if (!node->parent())
         node->setIcon(0, m_images[tiTableCollapsed]);
+}
+
+void TfMain::LoadTableStructure(QTreeWidgetItem* node)
+{
+    if (node && node->parent())
+        node = node->parent();
+    if (!node || node->data(0, TableReportRole).isValid())
+        return;
+    TBusyCursor busy;
+    try {
+        // Read fully before touching the node, so a failure leaves it unloaded.
+        const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
+        TreeView->setUpdatesEnabled(false);
+        const auto restore = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
+        QList<QTreeWidgetItem*> fields;
+        fields.reserve(s.Fields.size());
+        for (const TFieldNode& f : s.Fields) {
+            auto* child = new QTreeWidgetItem(QStringList{f.Name});
+            child->setIcon(0, m_images[tiField]);
+            child->setData(0, TableReportRole, ReportText(f.Details.Lines));
+            fields << child;
+        }
+        node->addChildren(fields);
+        node->setData(0, TableReportRole, ReportText(s.Report));
+    } catch (const TError& e) {
+        busy.reset();
+        m_prompts.defaultError(e.message());
+    }
 }
 
 void TfMain::ShowNodeInfo(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    if (!node->data(0, TableReportRole).isValid() && !node->parent()) {
-        TBusyCursor busy;
-        try {
-            const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
-            node->setData(0, TableReportRole, ReportText(s.Report));
-        } catch (const TError& e) {
-            busy.reset();
-            m_prompts.defaultError(e.message());
-            return;
-        }
-    }
-    MemoInfo->setPlainText(node->data(0, TableReportRole).toString());
+    if (!node->data(0, TableReportRole).isValid())
+        LoadTableStructure(node);
+    if (node->data(0, TableReportRole).isValid())
+        MemoInfo->setPlainText(node->data(0, TableReportRole).toString());
 }
 
-void TfMain::LoadTables(const QString& patterns, bool clear)
+bool TfMain::LoadTables(const QString& patterns, bool clear)
 {
     TBusyCursor busy;
     TreeView->setUpdatesEnabled(false);
@@ -947,15 +991,21 @@ void TfMain::LoadTables(const QString& patterns, bool clear)
         m_dm.TableList = m_tableList.names();
         busy.reset();
         m_prompts.defaultError(e.message());
+        return false;
     }
+    return true;
 }
 
 void TfMain::refreshTree(const QString& patterns, bool clear)
 {
+    bool listed = false;
     {
         const QSignalBlocker block(TreeView);
-        LoadTables(patterns, clear);
+        listed = LoadTables(patterns, clear);
     }
+    // After a failed listing the Info page keeps its last text.
+    if (!listed)
+        return;
     if (TreeView->topLevelItemCount() == 0) {
         MemoInfo->clear();
     } else {
@@ -971,11 +1021,107 @@ void TfMain::acFileNewExecute()
         PageControlChange();
 }
 
-// The file commands plug in here; until then the tabs are neither saved nor opened.
-void TfMain::acFileOpenExecute() {}
-void TfMain::acFileSaveExecute() {}
-void TfMain::acFileSaveAsExecute() {}
-void TfMain::acSaveAllExecute() {}
+void TfMain::acFileOpenExecute()
+{
+    const QString folder = m_openDlgFile.isEmpty() ? m_queryDir
+                                                   : QFileInfo(m_openDlgFile).absolutePath();
+    const QString path = m_prompts.openFile(this, tr("Open query"), folder, QueryFilter);
+    if (path.isEmpty())
+        return;
+    m_openDlgFile = path;
+    if (!QFileInfo::exists(path)) {
+        m_prompts.error(QStringLiteral("File ") + path + QStringLiteral(" not exists!"));
+        return;
+    }
+    if (!CreateQueryTab())
+        return;
+    const int index = PageControl->currentIndex();
+    PageControl->setTabText(index, nameWithoutExtension(path));
+    queryTab(index)->LoadQueryFile(path);
+    PageControlChange();
+}
+
+QString TfMain::askSaveFileName(const QString& title, const QString& fileName)
+{
+    m_saveDlgFile = fileName;
+    const QString path = m_prompts.saveFile(this, title, m_queryDir, m_saveDlgFile, QueryFilter,
+                                            QuerySuffix);
+    if (path.isEmpty())
+        return {};
+    m_saveDlgFile = path;
+    if (QFileInfo::exists(path)
+        && m_prompts.message(QStringLiteral("File ") + path
+                                 + QStringLiteral(" already exists! Replace?"),
+                             QStringLiteral("Confirm!"), QMessageBox::Question,
+                             QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return {};
+    return path;
+}
+
+void TfMain::saveQueryPage(int index)
+{
+    m_saveOutcome = -1;
+    TfQuery* tab = queryTab(index);
+    if (!tab)
+        return;
+    QString path = tab->fileName();
+    m_saveDlgFile = path;
+    // A tab with a file is overwritten without a question.
+    if (path.isEmpty()) {
+        path = askSaveFileName(tr("Save Query..."), PageControl->tabText(index));
+        if (path.isEmpty())
+            return;
+    }
+    if (!tab->SaveQueryFile(path))
+        return;
+    PageControl->setTabText(index, nameWithoutExtension(path));
+    m_saveOutcome = 0;
+}
+
+void TfMain::acFileSaveExecute()
+{
+    saveQueryPage(PageControl->currentIndex());
+}
+
+void TfMain::acFileSaveAsExecute()
+{
+    const int index = PageControl->currentIndex();
+    TfQuery* tab = queryTab(index);
+    if (!tab)
+        return;
+    const QString path = askSaveFileName(tr("Save Query As..."), tab->fileName());
+    if (path.isEmpty() || !tab->SaveQueryFile(path))
+        return;
+    PageControl->setTabText(index, nameWithExtension(path));
+}
+
+void TfMain::acSaveAllExecute()
+{
+    for (int i = FirstQueryPage; i < PageControl->count(); ++i) {
+        TfQuery* tab = queryTab(i);
+        if (!tab || !tab->isModified())
+            continue;
+        QString path = tab->fileName();
+        m_saveDlgFile = path;
+        if (path.isEmpty()) {
+            path = askSaveFileName(tr("Save Query..."), PageControl->tabText(i));
+            if (path.isEmpty())
+                return;   // the remaining tabs are left as they are
+        }
+        // A failed write has shown its box; the other tabs are still saved.
+        tab->SaveQueryFile(path);
+        PageControl->setTabText(i, nameWithExtension(path));
+    }
+}
+
+QMessageBox::StandardButton TfMain::askSaveModified(int index)
+{
+    return m_prompts.message(QStringLiteral("File ") + PageControl->tabText(index)
+                                 + QStringLiteral(" not saved! Save?"),
+                             QStringLiteral("Confirm!"), QMessageBox::Question,
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
 
 void TfMain::closeQueryPage(int index)
 {
@@ -991,6 +1137,16 @@ void TfMain::acFileCloseExecute()
     TfQuery* tab = queryTab(index);
     if (!tab)
         return;
+    if (tab->isModified()) {
+        const QMessageBox::StandardButton answer = askSaveModified(index);
+        if (answer == QMessageBox::Yes) {
+            saveQueryPage(index);
+            if (m_saveOutcome != 0)
+                return;
+        } else if (answer != QMessageBox::No) {
+            return;
+        }
+    }
     tab->ReleaseQueryTab();
     closeQueryPage(index);
     PageControlChange();
@@ -1000,7 +1156,23 @@ void TfMain::acCloseAllExecute()
 {
     m_saveOutcome = -1;
     for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
-        if (TfQuery* tab = queryTab(i))
+        TfQuery* tab = queryTab(i);
+        if (tab && tab->isModified()) {
+            {
+                TQuietPages quiet(m_quietPages);
+                PageControl->setCurrentIndex(i);
+            }
+            const QMessageBox::StandardButton answer = askSaveModified(i);
+            if (answer == QMessageBox::Yes)
+                saveQueryPage(i);
+            if (answer != QMessageBox::No && (answer != QMessageBox::Yes || m_saveOutcome != 0)) {
+                // A save that went through set the outcome; the run as a whole did not.
+                m_saveOutcome = -1;
+                PageControlChange();
+                return;
+            }
+        }
+        if (tab)
             tab->SaveQueryTabLayout();
         closeQueryPage(i);
     }
@@ -1094,10 +1266,24 @@ void TfMain::acShowMemoViewExecute()
 // The Data page's export plugs in here: it sets the running job's stop request.
 void TfMain::acStopSaveResExecute() {}
 
-// Find and replace plug in here; a confirmed dialog calls setNoSearchYet(false).
-void TfMain::acFindExecute() {}
-void TfMain::acReplaceExecute() {}
-void TfMain::acSearchAgainExecute() {}
+void TfMain::acFindExecute()
+{
+    if (TfQuery* tab = activeQueryTab(); tab && ExecuteFind(*tab->Editor, m_search, m_prompts, this))
+        setNoSearchYet(false);
+}
+
+void TfMain::acReplaceExecute()
+{
+    if (TfQuery* tab = activeQueryTab();
+        tab && ExecuteReplace(*tab->Editor, m_search, m_prompts, this))
+        setNoSearchYet(false);
+}
+
+void TfMain::acSearchAgainExecute()
+{
+    if (TfQuery* tab = activeQueryTab())
+        ExecuteSearch(*tab->Editor, m_search, m_prompts);
+}
 
 void TfMain::applyDataFont()
 {

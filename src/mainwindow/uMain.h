@@ -1,11 +1,13 @@
 #pragma once
 
+#include "query/uFind.h"
 #include "query/uQuery.h"
 #include "schema/UTableTree.h"
 
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 
 #include <vector>
@@ -27,6 +29,7 @@ namespace quillmark {
 
 class TDM;
 class TPrompts;
+class TTreeMouse;
 class TfQuery;
 
 // The main window: tree, Info and Data pages, the query tabs, menus and the actions with their
@@ -120,10 +123,14 @@ public:
     void setStatusText(int panel, const QString& text);
 
     // Rebuilds the tree from the main session's listing; the table tree's own loader plugs in
-    // here (patterns separated by commas; clear empties the kept table list first).
-    void LoadTables(const QString& patterns, bool clear);
+    // here (patterns separated by commas; clear empties the kept table list first). False when
+    // a listing failed; the error has been reported and the tree is empty.
+    bool LoadTables(const QString& patterns, bool clear);
     // Puts the node's report on the Info page; the structure report plugs in here.
     void ShowNodeInfo(QTreeWidgetItem* node);
+    // Reads the table of the node (a field node: its parent) once into field nodes and a
+    // report; a table that cannot be read is left unloaded so the next try reads again.
+    void LoadTableStructure(QTreeWidgetItem* node);
     const QIcon& treeImage(TTreeImage image) const { return m_images[image]; }
     TTableList& tableList() { return m_tableList; }
 
@@ -184,6 +191,13 @@ private:
     QTreeWidgetItem* selectedNode() const;
     void refreshTree(const QString& patterns, bool clear);
     void closeQueryPage(int index);
+    // Save on the tab of this page; sets the save outcome.
+    void saveQueryPage(int index);
+    // The save dialog for a tab without a file, then the replace question; empty when either
+    // was declined.
+    QString askSaveFileName(const QString& title, const QString& fileName);
+    // "File ... not saved! Save?" for the tab of this page.
+    QMessageBox::StandardButton askSaveModified(int index);
     void applyDataFont();
     void ApplyPreferences();
     void FormShow();
@@ -201,6 +215,7 @@ private:
     QLabel* m_panels[3] = {};
     QIcon m_images[tiCount];
     TTableList m_tableList;
+    TTreeMouse* m_treeMouse = nullptr;   // owned by TreeView
     bool m_noSearchYet = true;
     int m_saveOutcome = 0;
     int m_nextQueryNumber = 1;
@@ -209,6 +224,10 @@ private:
     int m_treeWidth = 257;
     int m_dataMemoHeight = 89;
     QString m_dataActivity;
+    QString m_queryDir;        // Options/QueryDir as it was when the window was created
+    QString m_openDlgFile;     // each file dialog keeps the name it last returned or was given
+    QString m_saveDlgFile;
+    TRememberedSearch m_search;
 };
 
 } // namespace quillmark

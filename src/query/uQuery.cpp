@@ -4,8 +4,11 @@
 #include "app/UFontSpec.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "query/TParamPage.h"
 #include "query/TResultModel.h"
 #include "query/TSynEdit.h"
+#include "query/UQueryDocument.h"
+#include "query/USqlText.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -20,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace quillmark {
 
@@ -60,6 +65,11 @@ void offsetToCaret(const QStringList& lines, int offset, int& line, int& column)
 }
 
 } // namespace
+
+bool RunTookOverAMinute(const QTime& start, const QTime& end)
+{
+    return std::abs(end.msecsSinceStartOfDay() - start.msecsSinceStartOfDay()) > 60 * 1000;
+}
 
 TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_prompts(prompts), m_editPopup(editPopup)
@@ -159,7 +169,12 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     pcQuery->addTab(tsQuery, tr("Query text"));
     tsQParam = new QWidget;
     tsQParam->setObjectName(QStringLiteral("tsQParam"));
-    new QVBoxLayout(tsQParam);
+    {
+        auto* l = new QVBoxLayout(tsQParam);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_paramPage = new TParamPage(*Editor, m_prompts, tsQParam);
+        l->addWidget(m_paramPage);
+    }
     pcQuery->addTab(tsQParam, tr("Parameters"));
 
     Panel2 = new QWidget(Splitter1);
@@ -212,6 +227,8 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     }
 
     connect(btnExec, &QToolButton::clicked, this, &TfQuery::btnExecClick);
+    connect(btnHistPrev, &QToolButton::clicked, this, &TfQuery::btnHistPrevClick);
+    connect(btnHistNext, &QToolButton::clicked, this, &TfQuery::btnHistNextClick);
     connect(btnShowKeyWords, &QToolButton::clicked, this, &TfQuery::btnShowKeyWordsClick);
     connect(btnShowViewMemo, &QToolButton::clicked, this, &TfQuery::btnShowViewMemoClick);
     connect(btnClose, &QToolButton::clicked, this, &TfQuery::btnCloseClick);
@@ -258,7 +275,7 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
                 m_result->index(last, qMax(0, DBGrid->currentIndex().column())));
         DBGrid->scrollToBottom();
     });
-    connect(Editor, &TSynEdit::changed, this, [this] { m_textChanged = true; });
+    connect(Editor, &TSynEdit::changed, this, [this] { m_history.setTextChanged(true); });
     connect(Splitter1, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
     connect(KeySplit, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
     connect(MemoSplit, &QSplitter::splitterMoved, this, &TfQuery::rememberSizes);
@@ -271,7 +288,7 @@ void TfQuery::InitQueryTab()
 {
     m_executing = false;
     m_fileName.clear();
-    m_textChanged = false;
+    m_history.setTextChanged(false);
     m_activityText.clear();
 
     TSettings& settings = m_dm.settings;
@@ -439,29 +456,81 @@ void TfQuery::ExecuteQuery()
 {
     if (m_executing || isExporting())
         return;
-    if (!m_session->connected() && !ConnectQuerySession(m_dm, m_prompts, *m_session))
-        return;
+    // A failed connect has shown its own box; the open then fails and is reported too.
+    if (!m_session->connected())
+        ConnectQuerySession(m_dm, m_prompts, *m_session);
+    if (m_history.recordIfChanged(CurrentScript(*Editor, *m_paramPage)))
+        btnHistPrev->setEnabled(m_history.canGoPrevious());
+
+    // The editor keeps its comments; only the copy sent loses them.
+    QStringList lines = Editor->lines();
     closeResult(true);
-    m_executing = true;
+    StripComments(lines);
+    QList<TParam> params;
+    for (const QString& name : PrepareParameters(LinesToText(lines)).names) {
+        TParam p;
+        p.Name = name;
+        params.append(p);
+    }
+    m_paramPage->ApplyParameters(params, m_lastParams);
+    m_sentLines = lines;
+
+    m_startTime = m_clock();
+    m_endTime = m_startTime;
     btnExec->setEnabled(false);
     setActivity(tr("Opening query..."));
-    m_session->execute(Editor->lines(), {});
+    m_executing = true;
+    m_session->execute(lines, params);
 }
 
 void TfQuery::onExecuted(const TExecOutcome& outcome)
 {
-    m_executing = false;
-    btnExec->setEnabled(true);
-    setActivity(QString());
+    m_lastParams = outcome.params;
     if (outcome.opened) {
         m_result->open(outcome.fields);
         DBGrid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
         if (m_result->canFetchMore({}))
             m_result->fetchMore({});
-    } else if (!outcome.error.isEmpty()) {
+    } else if (!outcome.noCursor && !outcome.error.isEmpty()) {
         m_prompts.error(errorBoxText(tr("Execute error:"), outcome.error));
     }
     btnSaveRes->setEnabled(m_result->isOpen());
+
+    m_endTime = m_clock();
+    if (RunTookOverAMinute(m_startTime, m_endTime)) {
+        if (m_beep)
+            m_beep();
+        else
+            QApplication::beep();
+    }
+    m_executing = false;
+    btnExec->setEnabled(true);
+    setActivity(QString());
+}
+
+bool TfQuery::SaveQueryFile(const QString& path)
+{
+    m_fileName = path;
+    return SaveQueryTab(path, *Editor, *m_paramPage, m_dm.settings, m_prompts);
+}
+
+void TfQuery::LoadQueryFile(const QString& path)
+{
+    m_fileName = path;
+    LoadQueryTab(path, *Editor, *m_paramPage, m_history, m_dm.settings, m_prompts);
+    btnHistPrev->setEnabled(m_history.canGoPrevious());
+}
+
+void TfQuery::btnHistPrevClick()
+{
+    HistoryPrevious(m_history, *Editor, *m_paramPage);
+    btnHistPrev->setEnabled(m_history.canGoPrevious());
+}
+
+void TfQuery::btnHistNextClick()
+{
+    HistoryNext(m_history, *Editor, *m_paramPage);
+    btnHistPrev->setEnabled(m_history.canGoPrevious());
 }
 
 void TfQuery::closeResult(bool pendingAnswers)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "db/TSessionThread.h"
+#include "query/TScriptHistory.h"
+
+#include <QTime>
 
 #include <QEvent>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QListWidget;
@@ -21,9 +25,14 @@ class QToolButton;
 namespace quillmark {
 
 class TDM;
+class TParamPage;
 class TPrompts;
 class TResultModel;
 class TSynEdit;
+
+// Whether a run deserves the end-of-run beep. Only the times of day are compared, so a run
+// across midnight counts by their absolute difference.
+bool RunTookOverAMinute(const QTime& start, const QTime& end);
 
 // Posted by a query tab's close button to the main window (message 0x81F4), which closes the
 // active tab only after the button's click handling has returned.
@@ -88,6 +97,19 @@ public:
     void setFileName(const QString& name) { m_fileName = name; }
     bool isModified() const;
 
+    TParamPage& paramPage() { return *m_paramPage; }
+    TScriptHistory& history() { return m_history; }
+    // The lines last handed to the worker, comments removed.
+    const QStringList& sentLines() const { return m_sentLines; }
+    // Seams for the end-of-run beep: the time of day and the sound.
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
+    void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+    // The tab's file becomes path; false after the "Write error:" box.
+    bool SaveQueryFile(const QString& path);
+    void LoadQueryFile(const QString& path);
+    void btnHistPrevClick();
+    void btnHistNextClick();
+
     void btnExecClick();
     void btnShowKeyWordsClick();
     void btnShowViewMemoClick();
@@ -122,7 +144,14 @@ private:
     bool m_executing = false;
     QString m_activityText;
     QString m_fileName;
-    bool m_textChanged = false;
+    TParamPage* m_paramPage = nullptr;
+    TScriptHistory m_history;
+    QList<TParam> m_lastParams;   // as bound at the previous execution
+    QStringList m_sentLines;
+    std::function<QTime()> m_clock = [] { return QTime::currentTime(); };
+    std::function<void()> m_beep;
+    QTime m_startTime;
+    QTime m_endTime;
     int m_editorHeight = 193;
     int m_keyWordsWidth = 121;
     int m_memoHeight = 65;

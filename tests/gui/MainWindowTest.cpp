@@ -300,6 +300,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerIsBusyNeitherCrashesNorHangs)
     TfQuery* tab = w.activeQueryTab();
     tab->Editor->setLines({"with recursive c(x) as (select 1 union all select x + 1 from c "
                            "where x < 300000) select count(*) from c"});
+    tab->Editor->setModified(false);   // no save question: only the busy worker is at stake
     tab->ExecuteQuery();
     ASSERT_TRUE(tab->session().busy());
     EXPECT_TRUE(w.close());
