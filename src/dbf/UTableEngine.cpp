@@ -165,6 +165,19 @@ bool parseDecimal(QStringView text, QChar point, QChar group, TDecimal& out)
     return i == n;
 }
 
+// A number in the user's format as the nearest double, from its exact decimal digits.
+double parseDouble(const QString& text, QChar point, QChar group)
+{
+    TDecimal d;
+    if (!parseDecimal(text, point, group, d))
+        throw TDbfError(notValid(text, "floating point value"));
+    const std::string exact = (d.negative ? "-" : "") + d.digits + "e-" + std::to_string(d.scale);
+    const double v = std::strtod(exact.c_str(), nullptr);
+    if (!std::isfinite(v))
+        throw TDbfError(notValid(text, "floating point value"));
+    return v;
+}
+
 QString fromStd(const std::string& s, QChar point)
 {
     QString r = QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -816,13 +829,7 @@ void TTableEngine::setFieldText(int index, const QString& text)
         return;
     }
     case 'F': {
-        TDecimal d;
-        if (!parseDecimal(text, m_decimalPoint, m_groupSeparator, d))
-            throw TDbfError(notValid(text, "floating point value"));
-        const std::string exact = (d.negative ? "-" : "") + d.digits + "e-" + std::to_string(d.scale);
-        const double v = std::strtod(exact.c_str(), nullptr);
-        if (!std::isfinite(v))
-            throw TDbfError(notValid(text, "floating point value"));
+        const double v = parseDouble(text, m_decimalPoint, m_groupSeparator);
         storeRightAligned(f, floatFieldText(v, f.length, f.decimals));
         return;
     }
@@ -919,13 +926,7 @@ void TTableEngine::setFieldText(int index, const QString& text)
         return;
     }
     case 'O': {
-        TDecimal d;
-        if (!parseDecimal(text, m_decimalPoint, m_groupSeparator, d))
-            throw TDbfError(notValid(text, "floating point value"));
-        const std::string exact = (d.negative ? "-" : "") + d.digits + "e-" + std::to_string(d.scale);
-        const double v = std::strtod(exact.c_str(), nullptr);
-        if (!std::isfinite(v))
-            throw TDbfError(notValid(text, "floating point value"));
+        const double v = parseDouble(text, m_decimalPoint, m_groupSeparator);
         quint64 bits;
         std::memcpy(&bits, &v, 8);
         bits = (v >= 0 && !std::signbit(v)) ? bits | 0x8000000000000000ull : ~bits;

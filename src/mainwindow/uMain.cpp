@@ -3,6 +3,7 @@
 #include "app/TBusyCursor.h"
 #include "app/TError.h"
 #include "app/TPrompts.h"
+#include "app/UNavigator.h"
 #include "app/UFontSpec.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
@@ -425,39 +426,11 @@ void TfMain::createLayout()
         ToolBar2 = new QToolBar(PageData);
         ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
         ToolBar2->setIconSize(QSize(16, 16));
-        DBNavigator = new QWidget(ToolBar2);
-        DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
-        {
-            auto* nav = new QHBoxLayout(DBNavigator);
-            nav->setContentsMargins(0, 0, 0, 0);
-            nav->setSpacing(0);
-            const struct {
-                const char* name;
-                QStyle::StandardPixmap icon;
-                const char* hint;
-            } buttons[] = {
-                {"nbFirst", QStyle::SP_MediaSkipBackward, "First record"},
-                {"nbPrior", QStyle::SP_MediaSeekBackward, "Prior record"},
-                {"nbNext", QStyle::SP_MediaSeekForward, "Next record"},
-                {"nbLast", QStyle::SP_MediaSkipForward, "Last record"},
-                {"nbInsert", QStyle::SP_FileDialogNewFolder, "Insert record"},
-                {"nbDelete", QStyle::SP_TrashIcon, "Delete record"},
-                {"nbEdit", QStyle::SP_FileDialogContentsView, "Edit record"},
-                {"nbPost", QStyle::SP_DialogApplyButton, "Post edit"},
-                {"nbCancel", QStyle::SP_DialogCancelButton, "Cancel edit"},
-            };
-            for (const auto& b : buttons) {
-                auto* button = new QToolButton(DBNavigator);
-                button->setObjectName(QLatin1String(b.name));
-                button->setIcon(style()->standardIcon(b.icon));
-                button->setToolTip(tr(b.hint));
-                button->setAutoRaise(true);
-                button->setFocusPolicy(Qt::NoFocus);
-                // The Data page's dataset enables them once it exists.
-                button->setEnabled(false);
-                nav->addWidget(button);
-            }
-        }
+        QList<QToolButton*> navButtons;
+        DBNavigator = MakeNavigator(ToolBar2, 9, navButtons);
+        // The Data page's dataset enables them once it exists.
+        for (QToolButton* button : navButtons)
+            button->setEnabled(false);
         ToolBar2->addWidget(DBNavigator);
         ToolBar2->addActions({acRefreshData, acFilter});
         ToolBar2->addSeparator();

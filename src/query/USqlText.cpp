@@ -1,5 +1,7 @@
 #include "query/USqlText.h"
 
+#include "db/TQuery.h"
+
 namespace quillmark {
 
 namespace {
@@ -9,11 +11,6 @@ enum class TLexState { Code, Block, Literal };
 bool isQuote(QChar c)
 {
     return c == u'\'' || c == u'"' || c == u'`';
-}
-
-bool isNameDelimiter(QChar c)
-{
-    return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
 }
 
 } // namespace
@@ -71,45 +68,8 @@ void StripComments(QStringList& lines)
 // statement with this same scan, so it must not be smarter than that.
 QStringList ScanParameters(const QString& text)
 {
-    QStringList names;
-    bool inLiteral = false;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == u':' && !inLiteral) {
-            if (i + 1 < n && text.at(i + 1) == u':') {
-                i += 2;
-                continue;
-            }
-            bool quoted = false;
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                const QChar d = text.at(j);
-                if (isQuote(d)) {
-                    inLiteral = !inLiteral;
-                    if (j == i + 1)
-                        quoted = true;
-                } else if (!inLiteral && isNameDelimiter(d)) {
-                    break;
-                }
-            }
-            QString name = text.mid(i + 1, j - i - 1);
-            if (quoted) {
-                if (!name.isEmpty() && isQuote(name.front()))
-                    name.remove(0, 1);
-                if (!name.isEmpty() && isQuote(name.back()))
-                    name.chop(1);
-            }
-            names.append(name);
-            i = j + 1;
-            continue;
-        }
-        if (isQuote(c))
-            inLiteral = !inLiteral;
-        ++i;
-    }
-    return names;
+    // One walk for both: the names listed here are exactly the markers bound at execution.
+    return PrepareParameters(text).names;
 }
 
 QString LinesToText(const QStringList& lines)

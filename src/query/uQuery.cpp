@@ -1,6 +1,7 @@
 #include "query/uQuery.h"
 
 #include "app/TPrompts.h"
+#include "app/UNavigator.h"
 #include "app/UFontSpec.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
@@ -109,30 +110,10 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     btnSaveRes = toolButton(ToolBar1, "btnSaveRes", stdIcon(this, QStyle::SP_DialogSaveButton),
                             tr("Export to file..."));
     btnSaveRes->setEnabled(false);
-    DBNavigator = new QWidget(ToolBar1);
-    DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
     {
-        auto* nav = new QHBoxLayout(DBNavigator);
-        nav->setContentsMargins(0, 0, 0, 0);
-        nav->setSpacing(0);
-        const struct {
-            const char* name;
-            QStyle::StandardPixmap icon;
-            const char* hint;
-        } buttons[] = {{"nbFirst", QStyle::SP_MediaSkipBackward, "First record"},
-                       {"nbPrior", QStyle::SP_MediaSeekBackward, "Prior record"},
-                       {"nbNext", QStyle::SP_MediaSeekForward, "Next record"},
-                       {"nbLast", QStyle::SP_MediaSkipForward, "Last record"}};
-        for (int i = 0; i < 4; ++i) {
-            auto* b = new QToolButton(DBNavigator);
-            b->setObjectName(QLatin1String(buttons[i].name));
-            b->setIcon(stdIcon(this, buttons[i].icon));
-            b->setToolTip(tr(buttons[i].hint));
-            b->setAutoRaise(true);
-            b->setFocusPolicy(Qt::NoFocus);
-            nav->addWidget(b);
-            m_navButtons[i] = b;
-        }
+        QList<QToolButton*> nav;
+        DBNavigator = MakeNavigator(ToolBar1, 4, nav);
+        std::copy(nav.begin(), nav.end(), m_navButtons);
     }
     ToolBar1->addWidget(DBNavigator);
     ToolBar1->addSeparator();
