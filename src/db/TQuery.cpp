@@ -337,7 +337,7 @@ int TQuery::fieldIndex(const QString& name) const
     return -1;
 }
 
-TRowPacket TQuery::fetch(int maxRows)
+TRowPacket TQuery::fetch(int maxRows, QString* error)
 {
     TRowPacket rows;
     if (!m_query || m_eof)
@@ -345,8 +345,12 @@ TRowPacket TQuery::fetch(int maxRows)
     const int columns = int(m_fields.size());
     while (rows.size() < maxRows) {
         if (!m_query->next()) {
-            if (m_query->lastError().isValid())
-                throw TError(m_query->lastError().text().trimmed());
+            if (m_query->lastError().isValid()) {
+                const QString text = m_query->lastError().text().trimmed();
+                if (!error)
+                    throw TError(text);
+                *error = text;
+            }
             m_eof = true;
             break;
         }

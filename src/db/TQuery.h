@@ -62,7 +62,9 @@ public:
     void first();
     const QList<TFieldDef>& fields() const { return m_fields; }
     int fieldIndex(const QString& name) const;   // -1 when absent, case ignored
-    TRowPacket fetch(int maxRows = PacketRecords);
+    // Up to maxRows further rows. A row that fails to come raises, unless error is given:
+    // then the rows read before it are returned, the error set and the result at its end.
+    TRowPacket fetch(int maxRows = PacketRecords, QString* error = nullptr);
     bool eof() const { return m_eof; }
     qint64 rowsFetched() const { return m_fetched; }
 

@@ -151,7 +151,9 @@ void TSessionThread::fetch(int maxRows)
         TRowPacket rows;
         QString error;
         try {
-            rows = w->query.fetch(maxRows);
+            rows = w->query.fetch(maxRows, &error);
+            if (!error.isEmpty())
+                w->query.close();
         } catch (const std::exception& e) {
             error = errorText(e);
             w->query.close();

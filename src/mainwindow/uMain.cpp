@@ -1082,8 +1082,9 @@ void TfMain::acSaveAllExecute()
             if (path.isEmpty())
                 return;   // the remaining tabs are left as they are
         }
-        // A failed write has shown its box; the other tabs are still saved.
-        tab->SaveQueryFile(path);
+        // A failed write has shown its box and ends the command at this tab.
+        if (!tab->SaveQueryFile(path))
+            return;
         PageControl->setTabText(i, nameWithExtension(path));
     }
 }

@@ -233,7 +233,9 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     });
     connect(m_result, &QAbstractItemModel::rowsInserted, this, &TfQuery::updateNavigator);
     connect(m_result, &TResultModel::fetchFailed, this,
-            [this](const QString& error) { m_prompts.defaultError(error); });
+            [this](const QString& error) {
+                m_prompts.error(errorBoxText(tr("Execute error:"), error));
+            });
     connect(m_navButtons[0], &QToolButton::clicked, this, [this] {
         DBGrid->setCurrentIndex(m_result->index(0, qMax(0, DBGrid->currentIndex().column())));
     });

@@ -185,4 +185,103 @@ TEST_F(QueryExecTest, CloseAllStopsAtCancelWithTheOutcomeUnset)
         w.queryTab(2 + i)->Editor->setModified(false);   // lets the fixture close the window
 }
 
+TEST_F(QueryExecTest, FailureHalfWayThroughTheRowsShowsTheExecuteErrorBox)
+{
+    TfQuery& tab = newTab(openWindow());
+    // abs() of the smallest integer fails only when row 50 is stepped to.
+    ASSERT_TRUE(runQuery(tab, "with recursive n(x) as (select 1 union all select x + 1 from n "
+                              "where x < 100) select case when x < 50 then x "
+                              "else abs(-9223372036854775807 - 1) end as v from n"));
+    ASSERT_TRUE(prompts.asked.empty());
+    ASSERT_TRUE(waitUntil([&] {
+        if (tab.result().canFetchMore({}))
+            tab.result().fetchMore({});
+        return tab.result().eof();
+    }));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].text.startsWith("Execute error:\n\r"));
+    EXPECT_TRUE(prompts.asked[0].text.contains("integer overflow"));
+    EXPECT_EQ(tab.result().rowCount(), 49) << "the rows read before the failure stay";
+    EXPECT_FALSE(tab.isExecuting());
+    EXPECT_TRUE(tab.btnExec->isEnabled());
+    EXPECT_TRUE(tab.activityText().isEmpty());
+
+    prompts.asked.clear();
+    ASSERT_TRUE(runQuery(tab, "select 7 as v"));
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(tab.result().value(0, 0).toInt(), 7);
+}
+
+TEST_F(QueryExecTest, SaveAllWritesEachModifiedTabAndCaptionsItWithItsExtension)
+{
+    TfMain& w = openWindow();
+    newTab(w).Editor->setLines({"select 1"});
+    TfQuery& kept = newTab(w);
+    newTab(w).Editor->setLines({"select 3"});
+    kept.Editor->setModified(false);
+    prompts.answerFile("");
+    w.acFileSaveExecute();   // cancelled: the outcome is -1
+    ASSERT_EQ(w.saveOutcome(), -1);
+    prompts.asked.clear();
+    prompts.answerFile(defs.path("one.sql")).answerFile(defs.path("three.sql"));
+    w.acSaveAllExecute();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].choices.value(0), "Query1");
+    EXPECT_EQ(prompts.asked[1].choices.value(0), "Query3");
+    EXPECT_EQ(w.PageControl->tabText(2), "one.sql");
+    EXPECT_EQ(w.PageControl->tabText(3), "Query2");
+    EXPECT_EQ(w.PageControl->tabText(4), "three.sql");
+    EXPECT_TRUE(QFile::exists(defs.path("three.sql")));
+    EXPECT_EQ(w.PageControl->currentIndex(), 4) << "the saved tabs are not activated";
+    EXPECT_EQ(w.saveOutcome(), -1) << "Save All leaves the outcome alone";
+}
+
+TEST_F(QueryExecTest, SaveAllStopsAtACancelledDialogOrAFailedWrite)
+{
+    struct Case {
+        const char* name;
+        QString answer;
+        bool writeErrorBox;
+    } cases[] = {
+        {"cancelled", QString(), false},
+        {"unwritable", defs.path("no/such/folder/one.sql"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfMain& w = openWindow();
+        newTab(w).Editor->setLines({"select 1"});
+        newTab(w).Editor->setLines({"select 2"});
+        prompts.asked.clear();
+        prompts.answerFile(c.answer);
+        w.acSaveAllExecute();
+        ASSERT_EQ(prompts.asked.size(), c.writeErrorBox ? 2u : 1u) << "no second dialog";
+        if (c.writeErrorBox)
+            EXPECT_TRUE(prompts.asked[1].text.startsWith("Write error:\n\r"));
+        EXPECT_EQ(w.PageControl->tabText(2), "Query1");
+        EXPECT_TRUE(w.queryTab(2)->isModified());
+        EXPECT_TRUE(w.queryTab(3)->isModified());
+        for (int i = 2; i < 4; ++i)
+            w.queryTab(i)->Editor->setModified(false);   // lets the window close
+    }
+}
+
+TEST_F(QueryExecTest, ExitAsksFromTheLastTabAndStaysOpenAfterCancel)
+{
+    TfMain& w = openWindow();
+    for (int i = 0; i < 3; ++i)
+        newTab(w).Editor->setLines({"select 1"});
+    prompts.answerButton(QMessageBox::No).answerButton(QMessageBox::Cancel);
+    action("acExit")->trigger();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].text, "File Query3 not saved! Save?");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.queryTabCount(), 2);
+
+    prompts.asked.clear();
+    prompts.answerButton(QMessageBox::No).answerButton(QMessageBox::No);
+    action("acExit")->trigger();
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    EXPECT_FALSE(w.isVisible()) << "closes once no tab is left, after the earlier cancel";
+}
+
 } // namespace
