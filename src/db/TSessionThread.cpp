@@ -26,6 +26,7 @@ public:
 signals:
     void executed(const quillmark::TExecOutcome& outcome);
     void fetched(const quillmark::TRowPacket& rows, bool eof, const QString& error);
+    void jobDone();
 };
 
 namespace {
@@ -62,6 +63,10 @@ TSessionThread::TSessionThread(QObject* parent) : QObject(parent)
                 --m_busy;
                 emit fetched(rows, eof, error);
             });
+    connect(m_worker, &TSessionWorker::jobDone, this, [this] {
+        --m_busy;
+        emit jobDone();
+    });
     m_thread->start();
 }
 
@@ -172,6 +177,15 @@ void TSessionThread::runBlocking(const std::function<void(TSession&, TQuery&)>& 
 {
     QMetaObject::invokeMethod(m_worker, [&, w = m_worker] { f(w->session, w->query); },
                               Qt::BlockingQueuedConnection);
+}
+
+void TSessionThread::runJob(std::function<void(TSession&, TQuery&)> f)
+{
+    ++m_busy;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, f = std::move(f)] {
+        f(w->session, w->query);
+        emit w->jobDone();
+    }, Qt::QueuedConnection);
 }
 
 void WaitForDetachedSessions()

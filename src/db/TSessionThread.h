@@ -47,13 +47,16 @@ public:
     void fetch(int maxRows);
     void closeQuery();
 
-    // Runs f(session) on the worker thread and waits; for work that must use the session
-    // (exports start here later). f must not touch widgets.
+    // Runs f(session) on the worker thread and waits. f must not touch widgets.
     void runBlocking(const std::function<void(TSession&, TQuery&)>& f);
+    // Queues f behind the worker's other requests (the tab's export runs this way) and
+    // answers with jobDone. A detached worker still runs it, then frees itself.
+    void runJob(std::function<void(TSession&, TQuery&)> f);
 
 signals:
     void executed(const quillmark::TExecOutcome& outcome);
     void fetched(const quillmark::TRowPacket& rows, bool eof, const QString& error);
+    void jobDone();
 
 private:
     QThread* m_thread = nullptr;

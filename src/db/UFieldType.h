@@ -11,4 +11,11 @@ enum TFieldType : int {
     ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
 };
 
+// Numbers, which grids align to the right.
+inline bool IsNumericFieldType(int t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency
+           || t == ftBCD || t == ftAutoInc || t == ftLargeint || t == ftFMTBcd;
+}
+
 } // namespace quillmark

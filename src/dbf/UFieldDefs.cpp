@@ -79,10 +79,10 @@ void TDbfField::applyLimits()
 void TFieldDefs::add(const QString& name, int dataType, int size, bool required, int precision,
                      int scale)
 {
-    m_defs.push_back(TFieldDef{name, dataType, size, required, precision, scale});
+    m_defs.push_back(TDbfFieldDef{name, dataType, size, required, precision, scale});
 }
 
-TDbfField TFieldDefs::descriptorFor(const TFieldDef& def)
+TDbfField TFieldDefs::descriptorFor(const TDbfFieldDef& def)
 {
     TDbfField f;
     f.name = def.name.left(10);

@@ -32,7 +32,9 @@ enum TDbfDataType : int {
 };
 
 // A column as the export describes it. precision and scale are 0 when the layer gives none.
-struct TFieldDef
+// Not named TFieldDef: that is the access layer's, and two types of one name in one program
+// break each other's inline code.
+struct TDbfFieldDef
 {
     QString name;
     int dataType = ftUnknown;
@@ -65,17 +67,17 @@ class TFieldDefs
 public:
     void add(const QString& name, int dataType, int size = 0, bool required = false,
              int precision = 0, int scale = 0);
-    void add(const TFieldDef& def) { m_defs.push_back(def); }
+    void add(const TDbfFieldDef& def) { m_defs.push_back(def); }
     void clear() { m_defs.clear(); }
     int count() const { return int(m_defs.size()); }
-    const TFieldDef& at(int i) const { return m_defs.at(size_t(i)); }
-    const std::vector<TFieldDef>& items() const { return m_defs; }
+    const TDbfFieldDef& at(int i) const { return m_defs.at(size_t(i)); }
+    const std::vector<TDbfFieldDef>& items() const { return m_defs; }
 
     // The descriptor a definition is written as.
-    static TDbfField descriptorFor(const TFieldDef& def);
+    static TDbfField descriptorFor(const TDbfFieldDef& def);
 
 private:
-    std::vector<TFieldDef> m_defs;
+    std::vector<TDbfFieldDef> m_defs;
 };
 
 } // namespace quillmark

@@ -378,7 +378,7 @@ void TTableEngine::createTable()
         close();
     std::vector<TDbfField> fields;
     fields.reserve(size_t(m_defs.count()));
-    for (const TFieldDef& def : m_defs.items())
+    for (const TDbfFieldDef& def : m_defs.items())
         fields.push_back(TFieldDefs::descriptorFor(def));
     TTableFile::create(fullPath(), fields);
 }

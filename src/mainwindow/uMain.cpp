@@ -1,5 +1,9 @@
 #include "mainwindow/uMain.h"
 
+#include "data/TClientDataSet.h"
+#include "export/TSaveThread.h"
+#include "export/uParamQResult.h"
+
 #include "app/TBusyCursor.h"
 #include "app/TError.h"
 #include "app/TPrompts.h"
@@ -66,6 +70,7 @@ bool clipboardHasText()
 }
 
 const QString QueryFilter = QStringLiteral("Query files (*.sql)|*.sql|All files (*.*)|*.*");
+
 const QString QuerySuffix = QStringLiteral("sql");
 
 QString nameWithExtension(const QString& path)
@@ -85,6 +90,7 @@ QString nameWithoutExtension(const QString& path)
 
 TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_prompts(prompts)
+    , m_resDir(dm.settings.read(settings::ResDir))
     , m_queryDir(dm.settings.read(settings::QueryDir))
 {
     setObjectName(QStringLiteral("fMain"));
@@ -106,7 +112,7 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     m_nextQueryNumber = 1;
     setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
     setWindowTitle(Caption + m_dm.CurrentAlias);
-    // The Data page's read-only flag is set here from Options/ReadOnlyDataTab once it exists.
+    createDataPage();   // its read-only flag from Options/ReadOnlyDataTab
     applyDataFont();
     m_treeWidth = m_dm.settings.read(settings::TreeViewWidth);
     m_dataMemoHeight = m_dm.settings.read(settings::DataMemoViewHeight);
@@ -127,6 +133,10 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
 
 TfMain::~TfMain()
 {
+    // The Data page's query runs on the main session: it goes first.
+    if (m_dataJob)
+        m_dataJob->stop();
+    CloseDataPage();
     DisconnectMainSession(m_dm);
     {
         const QSignalBlocker block(TreeView);
@@ -270,6 +280,11 @@ void TfMain::createActions()
         {acGetPatternTableList, &TfMain::acGetPatternTableListExecute},
         {acShowMemoView, &TfMain::acShowMemoViewExecute},
         {acStopSaveRes, &TfMain::acStopSaveResExecute},
+        {acRefreshData, &TfMain::acRefreshDataExecute},
+        {acApplyUpdates, &TfMain::acApplyUpdatesExecute},
+        {acCancelUpdates, &TfMain::acCancelUpdatesExecute},
+        {acSaveResult, &TfMain::acSaveResultExecute},
+        {acLoadFromFile, &TfMain::acLoadFromFileExecute},
         {acFind, &TfMain::acFindExecute},
         {acReplace, &TfMain::acReplaceExecute},
         {acSearchAgain, &TfMain::acSearchAgainExecute},
@@ -838,6 +853,32 @@ bool TfMain::CreateQueryTab()
         if (activeQueryTab() == frame)
             setStatusText(2, frame->activityText());
     });
+    QWidget* page = PageControl->widget(index);
+    frame->setExportAsker([this, page](QString& fileName, bool& dos) {
+        return askExportTarget(PageControl->tabText(PageControl->indexOf(page)), fileName, dos);
+    });
+    return true;
+}
+
+bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& dos)
+{
+    const QString path = m_prompts.saveFile(this, tr("Export to file..."), m_resDir, proposed,
+                                            ExportFilter, QStringLiteral("txt"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path)
+        && m_prompts.message(QStringLiteral("File ") + path
+                                 + QStringLiteral(" already exists! Replace?"),
+                             QStringLiteral("Confirm!"), QMessageBox::Question,
+                             QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
+    dos = false;
+    // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
+    if (!path.endsWith(QLatin1String(".dbf"))
+        && !AskFormat(m_prompts, this, tr("Export to file"), dos))
+        return false;
+    fileName = path;
     return true;
 }
 
@@ -846,7 +887,8 @@ void TfMain::PageControlChange()
     setStatusText(1, QString());
     const int index = PageControl->currentIndex();
     if (index == 1) {
-        OpenTableRows(selectedNode());
+        if (OpenTableRows(selectedNode()))
+            setStatusText(1, m_dataStatement.sortClause());
         setStatusText(2, m_dataActivity);
     } else if (index == 0) {
         ShowNodeInfo(selectedNode());
@@ -859,9 +901,10 @@ void TfMain::PageControlChange()
 void TfMain::TreeViewChange(QTreeWidgetItem* node)
 {
     const int index = PageControl->currentIndex();
-    if (index == 1)
-        OpenTableRows(node);
-    else if (index == 0)
+    if (index == 1) {
+        if (OpenTableRows(node))
+            setStatusText(1, m_dataStatement.sortClause());
+    } else if (index == 0)
         ShowNodeInfo(node);
 }
 
@@ -1234,11 +1277,8 @@ void TfMain::acShowMemoViewExecute()
             m_dataMemoHeight = MemoView->height();
         MemoView->hide();
     }
-    // The Data page's memo follow-up runs here once the Data page exists.
+    DataMemoFollow();
 }
-
-// The Data page's export plugs in here: it sets the running job's stop request.
-void TfMain::acStopSaveResExecute() {}
 
 void TfMain::acFindExecute()
 {
@@ -1275,7 +1315,8 @@ void TfMain::acPreferenceExecute()
 
 void TfMain::ApplyPreferences()
 {
-    // The Data page's read-only flag follows Options/ReadOnlyDataTab here once it exists.
+    clData->setReadOnly(m_dm.settings.read(settings::ReadOnlyDataTab));
+    DataMemoFollow();
     applyDataFont();
     for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
         TfQuery* tab = queryTab(i);

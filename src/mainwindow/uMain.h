@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/UDataStatement.h"
 #include "query/uFind.h"
 #include "query/uQuery.h"
 #include "schema/UTableTree.h"
@@ -8,6 +9,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -27,7 +29,9 @@ class QTreeWidgetItem;
 
 namespace quillmark {
 
+class TClientDataSet;
 class TDM;
+class TSaveThread;
 class TPrompts;
 class TTreeMouse;
 class TfQuery;
@@ -162,6 +166,27 @@ public:
     void acPreferenceExecute();
     void acAboutExecute();
 
+    // The Data page: its rows with their cached changes, the statement and sort state.
+    TClientDataSet* clData = nullptr;
+    const TDataStatement& dataStatement() const { return m_dataStatement; }
+    bool dataOpen() const;
+    int dataChangeCount() const;
+    bool dataExportRunning() const { return !m_dataJob.isNull(); }
+    TSaveThread* dataJob() const;
+    // The rows of the node's table (a field node: its parent), sorted by the field when one is
+    // given; false when the database refused the statement (its box has been shown).
+    bool OpenTableRows(QTreeWidgetItem* node, const QString& sortField = QString());
+    // Drops the rows and cached changes; the statement stays.
+    void CloseDataPage();
+    void GridDataTitleClick(int section);
+    // Binds the memo viewer to the grid's current cell when it is shown.
+    void DataMemoFollow();
+    void acRefreshDataExecute();
+    void acApplyUpdatesExecute();
+    void acCancelUpdatesExecute();
+    void acSaveResultExecute();
+    void acLoadFromFileExecute();
+
     void TreeViewChange(QTreeWidgetItem* node);
     void TreeViewDblClick(QTreeWidgetItem* node);
     void TreeViewExpanded(QTreeWidgetItem* node);
@@ -169,6 +194,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -198,16 +224,19 @@ private:
     QString askSaveFileName(const QString& title, const QString& fileName);
     // "File ... not saved! Save?" for the tab of this page.
     QMessageBox::StandardButton askSaveModified(int index);
+    // The save dialog, the replace question and the format question of an export.
+    bool askExportTarget(const QString& proposed, QString& fileName, bool& dos);
     void applyDataFont();
     void ApplyPreferences();
     void FormShow();
 
-    // The Data page plugs in here; until it exists its dataset is always closed.
-    bool dataOpen() const { return false; }
-    int dataChangeCount() const { return 0; }
-    bool dataExportRunning() const { return false; }
-    void OpenTableRows(QTreeWidgetItem*) {}
-    void CloseDataPage() {}
+    // The Data page.
+    void createDataPage();
+    void updateDataNavigator();
+    void unbindDataMemo();
+    void commitDataMemo();
+    QString dataExportFileName() const;
+    void setDataActivity(const QString& text);
 
     TDM& m_dm;
     TPrompts& m_prompts;
@@ -224,10 +253,22 @@ private:
     int m_treeWidth = 257;
     int m_dataMemoHeight = 89;
     QString m_dataActivity;
+    QString m_resDir;          // Options/ResDir as it was when the window was created
     QString m_queryDir;        // Options/QueryDir as it was when the window was created
     QString m_openDlgFile;     // each file dialog keeps the name it last returned or was given
     QString m_saveDlgFile;
     TRememberedSearch m_search;
+    TDataStatement m_dataStatement;
+    QPointer<TSaveThread> m_dataJob;
+    QList<QToolButton*> m_dataNav;
+    QString m_memoField;   // the field the memo viewer shows, empty when unbound
+    int m_memoRow = -1;
 };
+
+// The filters of the export and load dialogs.
+inline const QString ExportFilter = QStringLiteral(
+    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|All files (*.*)|*.*");
+inline const QString LoadFilter =
+    QStringLiteral("Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|All files (*.*)|*.*");
 
 } // namespace quillmark

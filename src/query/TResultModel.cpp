@@ -107,10 +107,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
         return text;
     }
     if (role == Qt::TextAlignmentRole && index.column() < m_fields.size()) {
-        const auto t = TFieldType(m_fields[index.column()].DataType);
-        const bool number = t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat
-                            || t == ftCurrency || t == ftBCD || t == ftAutoInc
-                            || t == ftLargeint || t == ftFMTBcd;
+        const bool number = IsNumericFieldType(m_fields[index.column()].DataType);
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     return {};
@@ -133,7 +130,7 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool TResultModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_open && !m_eof && !m_fetching;
+    return !parent.isValid() && m_open && !m_eof && !m_fetching && !m_paused;
 }
 
 void TResultModel::fetchMore(const QModelIndex& parent)

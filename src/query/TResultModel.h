@@ -24,6 +24,8 @@ public:
     void close(bool pendingAnswers = true);
     bool isOpen() const { return m_open; }
     bool eof() const { return m_eof; }
+    // While paused nothing is fetched (an export owns the result meanwhile).
+    void setPaused(bool on) { m_paused = on; }
     const QList<TFieldDef>& fields() const { return m_fields; }
     QVariant value(int row, int column) const;
     // The row the indicator column marks.
@@ -49,6 +51,7 @@ private:
     QList<TFieldDef> m_fields;
     TRowPacket m_rows;
     bool m_open = false;
+    bool m_paused = false;
     bool m_eof = true;
     bool m_fetching = false;
     int m_discard = 0;

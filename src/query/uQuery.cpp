@@ -1,8 +1,11 @@
 #include "query/uQuery.h"
 
+#include "export/TSaveThread.h"
+
 #include "app/TPrompts.h"
 #include "app/UNavigator.h"
 #include "app/UFontSpec.h"
+#include "app/UGridLook.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
 #include "query/TParamPage.h"
@@ -12,6 +15,7 @@
 #include "query/USqlText.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCollator>
 #include <QHeaderView>
 #include <QListWidget>
@@ -176,6 +180,7 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
         DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
         DBGrid->setAlternatingRowColors(true);
+        SetCompactRows(DBGrid);
         DBGrid->horizontalHeader()->setSectionsMovable(true);
         DBGrid->horizontalHeader()->setHighlightSections(false);
         DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
@@ -213,6 +218,8 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     connect(btnShowKeyWords, &QToolButton::clicked, this, &TfQuery::btnShowKeyWordsClick);
     connect(btnShowViewMemo, &QToolButton::clicked, this, &TfQuery::btnShowViewMemoClick);
     connect(btnClose, &QToolButton::clicked, this, &TfQuery::btnCloseClick);
+    connect(btnSaveRes, &QToolButton::clicked, this, &TfQuery::btnSaveResClick);
+    connect(btnStopSave, &QToolButton::clicked, this, &TfQuery::btnStopSaveClick);
     connect(lbKeyWords, &QListWidget::itemDoubleClicked, this, &TfQuery::lbKeyWordsDblClick);
     connect(DBGrid, &QTableView::doubleClicked, this, &TfQuery::DBGridDblClick);
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
@@ -228,6 +235,7 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
         updateNavigator();
     });
     connect(m_result, &TResultModel::firstRowsArrived, this, [this] {
+        FitColumns(DBGrid);
         if (!DBGrid->currentIndex().isValid())
             DBGrid->setCurrentIndex(m_result->index(0, 0));
     });
@@ -540,8 +548,75 @@ void TfQuery::setActivity(const QString& text)
     emit activityChanged();
 }
 
+void TfQuery::setStopSaveVisible(bool on)
+{
+    for (QAction* a : ToolBar1->actions()) {
+        if (ToolBar1->widgetForAction(a) == btnStopSave)
+            a->setVisible(on);
+    }
+}
+
+void TfQuery::btnSaveResClick()
+{
+    if (!m_result->isOpen() || isExporting() || m_executing || !m_askExport)
+        return;
+    QString fileName;
+    bool dos = false;
+    if (!m_askExport(fileName, dos))
+        return;
+
+    btnSaveRes->setEnabled(false);
+    btnExec->setEnabled(false);
+    setStopSaveVisible(true);
+    setActivity(tr("Exporting to file..."));
+    // The job walks the tab's result on the worker; the grid asks for nothing meanwhile.
+    m_result->setPaused(true);
+
+    TExportRequest request;
+    request.fileName = fileName;
+    request.tableName = QFileInfo(fileName).completeBaseName();
+    request.dos = dos;
+    auto* job = new TSaveThread(*m_session, request, m_dm.settings);
+    TPrompts& prompts = m_prompts;
+    job->setBoxes([&prompts](const QString& text) { prompts.error(text); },
+                  [&prompts](const QString& text) { prompts.defaultError(text); });
+    connect(job, &TSaveThread::finished, this, &TfQuery::exportDone);
+    m_saveJob = job;
+    job->start();
+}
+
+TSaveThread* TfQuery::saveJob() const
+{
+    return m_saveJob;
+}
+
+void TfQuery::btnStopSaveClick()
+{
+    if (m_saveJob)
+        m_saveJob->stop();
+}
+
+void TfQuery::exportDone()
+{
+    m_saveJob = nullptr;
+    // The job's rewinds ran the statement again: the grid reads the result from its start.
+    if (m_result->isOpen()) {
+        m_result->open(m_result->fields());
+        m_result->setPaused(false);
+        if (m_result->canFetchMore({}))
+            m_result->fetchMore({});
+    }
+    m_result->setPaused(false);
+    btnSaveRes->setEnabled(m_result->isOpen());
+    setActivity(QString());
+    setStopSaveVisible(false);
+    btnExec->setEnabled(true);
+}
+
 void TfQuery::ReleaseQueryTab()
 {
+    if (m_saveJob)
+        m_saveJob->stop();
     if (m_session->busy()) {
         // Closing would wait for the running statement; the old worker is detached instead
         // and finishes on its own, and its answers never reach this tab.

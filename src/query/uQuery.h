@@ -3,6 +3,7 @@
 #include "db/TSessionThread.h"
 #include "query/TScriptHistory.h"
 
+#include <QPointer>
 #include <QTime>
 
 #include <QEvent>
@@ -28,6 +29,7 @@ class TDM;
 class TParamPage;
 class TPrompts;
 class TResultModel;
+class TSaveThread;
 class TSynEdit;
 
 // Whether a run deserves the end-of-run beep. Only the times of day are compared, so a run
@@ -90,7 +92,7 @@ public:
     TSessionThread& session() { return *m_session; }
     TResultModel& result() { return *m_result; }
     bool isExecuting() const { return m_executing; }
-    bool isExporting() const { return false; }
+    bool isExporting() const { return !m_saveJob.isNull(); }
     // "Opening query...", "Exporting to file..." or empty; shown in the status bar.
     const QString& activityText() const { return m_activityText; }
     const QString& fileName() const { return m_fileName; }
@@ -111,6 +113,12 @@ public:
     void btnHistNextClick();
 
     void btnExecClick();
+    // Export of the tab's result: the file and the DOS flag come from the window's dialogs.
+    using TExportAsker = std::function<bool(QString& fileName, bool& dos)>;
+    void setExportAsker(TExportAsker asker) { m_askExport = std::move(asker); }
+    void btnSaveResClick();
+    void btnStopSaveClick();
+    TSaveThread* saveJob() const;
     void btnShowKeyWordsClick();
     void btnShowViewMemoClick();
     void btnCloseClick();
@@ -134,6 +142,8 @@ private:
     void closeResult(bool pendingAnswers);
     void updateNavigator();
     void rememberSizes();
+    void exportDone();
+    void setStopSaveVisible(bool on);
 
     TDM& m_dm;
     TPrompts& m_prompts;
@@ -155,6 +165,8 @@ private:
     int m_editorHeight = 193;
     int m_keyWordsWidth = 121;
     int m_memoHeight = 65;
+    TExportAsker m_askExport;
+    QPointer<TSaveThread> m_saveJob;
 };
 
 } // namespace quillmark

@@ -172,7 +172,7 @@ TEST_F(DbfWrite, DescriptorsKeepTheValuesOfEveryColumnType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        const TDbfField f = TFieldDefs::descriptorFor(TFieldDef{"X", c.type, 5, false, c.precision, c.scale});
+        const TDbfField f = TFieldDefs::descriptorFor(TDbfFieldDef{"X", c.type, 5, false, c.precision, c.scale});
         EXPECT_EQ(f.type, c.letter);
         EXPECT_EQ(f.length, c.length);
         EXPECT_EQ(f.decimals, c.decimals);

@@ -1,0 +1,62 @@
+// Rows per second of a text export of a million-row SQLite result, and the memory it takes.
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "export/UExportJob.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace quillmark;
+
+namespace {
+
+long rssKb()
+{
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    constexpr int Rows = 1000000;
+    QTemporaryDir dir;
+    TSession session;
+    session.config().LibraryName = "QSQLITE";
+    session.config().Params.set("Database", dir.filePath("bench.db"));
+    session.open();
+    {
+        QSqlQuery q(session.db());
+        q.exec("create table t(id integer, name varchar(40), amount numeric(12,2), taken timestamp, note text)");
+        q.exec(QStringLiteral("insert into t with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) "
+                              "select i, 'name ' || i, i * 1.25, '2024-01-02 03:04:05', "
+                              "case when i % 3 = 0 then null else 'line one' || char(13) || char(10) || 'line two' end from s")
+                   .arg(Rows));
+    }
+    const std::atomic_bool stop{false};
+    for (const char* file : {"out.txt", "out.sql", "out.dbf"}) {
+        TQuery query(session);
+        query.setSQL({"select * from t"});
+        const long before = rssKb();
+        QElapsedTimer clock;
+        clock.start();
+        RunExport(query, TExportRequest{dir.filePath(file), "t", false}, stop,
+                  TExportHooks{[](const QString&) { return true; },
+                               [](const QString& box) { std::fprintf(stderr, "%s\n", qPrintable(box)); }});
+        const double seconds = clock.elapsed() / 1000.0;
+        std::printf("%s: %d rows in %.2f s, %.0f rows/s, file %lld MB, memory +%ld KB\n", file, Rows,
+                    seconds, Rows / seconds, QFile(dir.filePath(file)).size() / (1024 * 1024),
+                    rssKb() - before);
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "data/UDbfReader.h"
+
+#include "app/TError.h"
+#include "dbf/UDbfError.h"
+#include "dbf/UTableEngine.h"
+
+#include <QFileInfo>
+
+namespace quillmark {
+
+namespace {
+
+template <typename F>
+auto engine(F&& f)
+{
+    try {
+        return f();
+    } catch (const TDbfError& e) {
+        throw TError(e.message());
+    }
+}
+
+} // namespace
+
+TDbfReader::TDbfReader() = default;
+
+TDbfReader::~TDbfReader() = default;
+
+void TDbfReader::open(const QString& fileName, const TMessageHandler& onMessage)
+{
+    m_table.reset();
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        throw TError(QStringLiteral("Can`t open file ") + fileName);
+    auto table = std::make_unique<TTableEngine>();
+    table->setTableName(info.fileName());
+    table->setFilePath(info.absolutePath());
+    table->setMessageHandler(onMessage);
+    engine([&] { table->open(); });
+    m_table = std::move(table);
+}
+
+void TDbfReader::close()
+{
+    if (m_table)
+        engine([&] { m_table->close(); });
+    m_table.reset();
+}
+
+bool TDbfReader::eof() const
+{
+    return !m_table || m_table->eof();
+}
+
+void TDbfReader::next()
+{
+    engine([&] { m_table->next(); });
+}
+
+int TDbfReader::findField(const QString& name) const
+{
+    return m_table->findField(name);
+}
+
+QString TDbfReader::fieldText(int index) const
+{
+    return engine([&] { return m_table->fieldText(index); });
+}
+
+} // namespace quillmark

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillmark {
+
+class TTableEngine;
+
+// The load's side of the DBF engine: a table read record by record, its fields found by name.
+// Kept behind its own header because the engine's field definition types share names with the
+// access layer's and cannot meet in one file. Throws TError.
+class TDbfReader {
+public:
+    using TMessageHandler = std::function<void(const QString&)>;
+
+    TDbfReader();
+    ~TDbfReader();   // closes
+    TDbfReader(const TDbfReader&) = delete;
+    TDbfReader& operator=(const TDbfReader&) = delete;
+
+    // An existing table only: the engine would create a missing one.
+    void open(const QString& fileName, const TMessageHandler& onMessage);
+    void close();
+    bool eof() const;
+    void next();
+    int findField(const QString& name) const;   // -1 when none; letter case ignored
+    QString fieldText(int index) const;
+
+private:
+    std::unique_ptr<TTableEngine> m_table;
+};
+
+} // namespace quillmark

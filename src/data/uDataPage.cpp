@@ -1,0 +1,389 @@
+// The main window's Data page: the selected table's rows with cached edits, sorting by a title
+// click, the memo viewer, the export of the table and loading rows from a file.
+
+#include "mainwindow/uMain.h"
+
+#include "app/TBusyCursor.h"
+#include "app/TError.h"
+#include "app/TPrompts.h"
+#include "app/UGridLook.h"
+#include "app/uDM.h"
+#include "data/TClientDataSet.h"
+#include "data/ULoadData.h"
+#include "export/TSaveThread.h"
+#include "export/uParamQResult.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+namespace quillmark {
+
+namespace {
+
+enum TNav { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel };
+
+} // namespace
+
+void TfMain::createDataPage()
+{
+    clData = new TClientDataSet(m_dm.MainSession, this);
+    clData->setObjectName(QStringLiteral("clData"));
+    clData->setReadOnly(m_dm.settings.read(settings::ReadOnlyDataTab));
+    GridData->setModel(clData);
+    GridData->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetCompactRows(GridData);
+    GridData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed);
+
+    connect(GridData->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TfMain::GridDataTitleClick);
+    connect(GridData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { DataMemoFollow(); });
+    connect(clData, &QAbstractItemModel::dataChanged, this, [this] { DataMemoFollow(); });
+    connect(clData, &QAbstractItemModel::modelReset, this, [this] {
+        if (clData->isOpen() && !GridData->currentIndex().isValid() && clData->rowCount() > 0)
+            GridData->setCurrentIndex(clData->index(0, 0));
+        DataMemoFollow();
+    });
+    connect(clData, &QAbstractItemModel::rowsInserted, this, [this] { updateDataNavigator(); });
+    connect(clData, &TClientDataSet::editRefused, this,
+            [this](const QString& message) { m_prompts.defaultError(message); });
+    connect(clData, &TClientDataSet::fetchFailed, this,
+            [this](const QString& message) { m_prompts.defaultError(message); });
+    MemoView->installEventFilter(this);
+
+    const QList<QToolButton*> buttons = DBNavigator->findChildren<QToolButton*>();
+    m_dataNav = buttons;
+    auto at = [this](int i) { return i < m_dataNav.size() ? m_dataNav[i] : nullptr; };
+    auto move = [this](int row) {
+        const int column = qMax(0, GridData->currentIndex().column());
+        if (row >= 0 && row < clData->rowCount())
+            GridData->setCurrentIndex(clData->index(row, column));
+    };
+    if (QToolButton* b = at(nbFirst))
+        connect(b, &QToolButton::clicked, this, [move] { move(0); });
+    if (QToolButton* b = at(nbPrior))
+        connect(b, &QToolButton::clicked, this,
+                [this, move] { move(GridData->currentIndex().row() - 1); });
+    if (QToolButton* b = at(nbNext))
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            const int next = GridData->currentIndex().row() + 1;
+            if (next >= clData->rowCount() && clData->canFetchMore({}))
+                clData->fetchMore({});
+            move(next);
+        });
+    if (QToolButton* b = at(nbLast))
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            TBusyCursor busy;
+            while (clData->canFetchMore({}))
+                clData->fetchMore({});
+            move(clData->rowCount() - 1);
+        });
+    if (QToolButton* b = at(nbInsert))
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            commitDataMemo();
+            try {
+                move(clData->appendRow());
+            } catch (const TError& e) {
+                m_prompts.defaultError(e.message());
+            }
+            GridData->setFocus();
+        });
+    if (QToolButton* b = at(nbDelete))
+        connect(b, &QToolButton::clicked, this, [this] {
+            const int row = GridData->currentIndex().row();
+            if (row < 0)
+                return;
+            if (m_prompts.message(tr("Delete record?"), QStringLiteral("Confirm"),
+                                  QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel)
+                != QMessageBox::Ok)
+                return;
+            try {
+                clData->deleteRow(row);
+            } catch (const TError& e) {
+                m_prompts.defaultError(e.message());
+            }
+            updateDataNavigator();
+        });
+    if (QToolButton* b = at(nbEdit))
+        connect(b, &QToolButton::clicked, this, [this] {
+            if (GridData->currentIndex().isValid())
+                GridData->edit(GridData->currentIndex());
+        });
+    if (QToolButton* b = at(nbPost))
+        connect(b, &QToolButton::clicked, this, [this] {
+            commitDataMemo();
+            try {
+                clData->post();
+            } catch (const TError& e) {
+                m_prompts.defaultError(e.message());
+            }
+            updateDataNavigator();
+        });
+    if (QToolButton* b = at(nbCancel))
+        connect(b, &QToolButton::clicked, this, [this] {
+            clData->cancel();
+            DataMemoFollow();
+            updateDataNavigator();
+        });
+    updateDataNavigator();
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // What was typed into the memo viewer is written to its field when the viewer is left.
+    if (watched == MemoView && event->type() == QEvent::FocusOut)
+        commitDataMemo();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfMain::updateDataNavigator()
+{
+    const bool open = clData && clData->isOpen();
+    const bool writable = open && !clData->readOnly();
+    const int row = open ? GridData->currentIndex().row() : -1;
+    const int rows = open ? clData->rowCount() : 0;
+    const bool more = open && clData->canFetchMore({});
+    const bool pending = open && clData->hasPendingRow();
+    const bool states[] = {
+        open && row > 0,                      // First
+        open && row > 0,                      // Prior
+        open && (row + 1 < rows || more),     // Next
+        open && (row + 1 < rows || more),     // Last
+        writable,                             // Insert
+        writable && row >= 0,                 // Delete
+        writable && row >= 0,                 // Edit
+        pending,                              // Post
+        pending,                              // Cancel
+    };
+    for (int i = 0; i < m_dataNav.size() && i < int(std::size(states)); ++i)
+        m_dataNav[i]->setEnabled(states[i]);
+}
+
+TSaveThread* TfMain::dataJob() const
+{
+    return m_dataJob;
+}
+
+bool TfMain::dataOpen() const
+{
+    return clData && clData->isOpen();
+}
+
+int TfMain::dataChangeCount() const
+{
+    return clData ? clData->ChangeCount() : 0;
+}
+
+bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
+{
+    if (!node)
+        return true;
+    if (node->parent())
+        node = node->parent();
+    TBusyCursor busy;
+    if (!m_dataStatement.moveTo(node->text(0), sortField))
+        return true;
+    unbindDataMemo();
+    clData->close();
+    clData->setStatement(m_dataStatement.lines);
+    try {
+        clData->open();
+    } catch (const TError& e) {
+        busy.reset();
+        m_prompts.defaultError(e.message());
+        updateDataNavigator();
+        return false;
+    }
+    FitColumns(GridData);
+    updateDataNavigator();
+    return true;
+}
+
+void TfMain::CloseDataPage()
+{
+    if (!clData)
+        return;
+    unbindDataMemo();
+    clData->close();
+    updateDataNavigator();
+}
+
+void TfMain::GridDataTitleClick(int section)
+{
+    if (!dataOpen() || section < 0 || section >= clData->fields().size())
+        return;
+    const QString field = clData->fields()[section].Name;
+    unbindDataMemo();
+    if (OpenTableRows(selectedNode(), field))
+        setStatusText(1, m_dataStatement.sortClause());
+}
+
+void TfMain::acRefreshDataExecute()
+{
+    if (!dataOpen())
+        return;
+    TBusyCursor busy;
+    unbindDataMemo();
+    clData->close();
+    try {
+        clData->open();
+    } catch (const TError& e) {
+        busy.reset();
+        m_prompts.defaultError(e.message());
+    }
+    updateDataNavigator();
+}
+
+void TfMain::acApplyUpdatesExecute()
+{
+    if (!dataOpen() || clData->ChangeCount() <= 0)
+        return;
+    commitDataMemo();
+    QStringList errors;
+    {
+        TBusyCursor busy;
+        errors = clData->ApplyUpdates();
+    }
+    // Rows the database refused stay cached; the user sees why and can fix or cancel them.
+    if (!errors.isEmpty())
+        m_prompts.defaultError(errors.join(QLatin1Char('\n')));
+    updateDataNavigator();
+}
+
+void TfMain::acCancelUpdatesExecute()
+{
+    if (!dataOpen())
+        return;
+    clData->CancelUpdates();
+    DataMemoFollow();
+    updateDataNavigator();
+}
+
+void TfMain::unbindDataMemo()
+{
+    commitDataMemo();
+    m_memoField.clear();
+    m_memoRow = -1;
+    const QSignalBlocker block(MemoView);
+    MemoView->clear();
+}
+
+void TfMain::commitDataMemo()
+{
+    if (!clData || m_memoField.isEmpty() || !MemoView->document()->isModified())
+        return;
+    MemoView->document()->setModified(false);
+    const int field = clData->fieldIndex(m_memoField);
+    if (field < 0 || m_memoRow < 0 || m_memoRow >= clData->rowCount())
+        return;
+    clData->setData(clData->index(m_memoRow, field), MemoView->toPlainText(), Qt::EditRole);
+}
+
+void TfMain::DataMemoFollow()
+{
+    updateDataNavigator();
+    if (!clData || MemoView->isHidden() || !clData->isOpen())
+        return;
+    const QModelIndex current = GridData->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const QString field = current.isValid() && current.column() < clData->fields().size()
+                              ? clData->fields()[current.column()].Name
+                              : QString();
+    // A change the user is typing in the memo stays until it is written back.
+    if (MemoView->hasFocus() && MemoView->document()->isModified() && row == m_memoRow
+        && field == m_memoField)
+        return;
+    commitDataMemo();
+    m_memoField = field;
+    m_memoRow = row;
+    const QSignalBlocker block(MemoView);
+    const int f = clData->fieldIndex(field);
+    MemoView->setPlainText(row >= 0 && f >= 0 ? clData->fieldText(row, f) : QString());
+    MemoView->document()->setModified(false);
+    MemoView->setReadOnly(clData->readOnly() || row < 0);
+}
+
+QString TfMain::dataExportFileName() const
+{
+    QString name = m_dataStatement.tableName();
+    return name.replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+void TfMain::acSaveResultExecute()
+{
+    if (!dataOpen() || dataExportRunning())
+        return;
+    QString fileName;
+    bool dos = false;
+    if (!askExportTarget(dataExportFileName(), fileName, dos))
+        return;
+    TExportRequest request;
+    request.fileName = fileName;
+    request.tableName = m_dataStatement.tableName();
+    request.dos = dos;
+    // The export session is a clone of the main session, opened on the job's own thread; it
+    // reads the table as last stored, in the page's current order.
+    auto* job = new TSaveThread(m_dm.MainSession.config(), m_dataStatement.lines, request,
+                                m_dm.settings);
+    TPrompts& prompts = m_prompts;
+    job->setBoxes([&prompts](const QString& text) { prompts.error(text); },
+                  [&prompts](const QString& text) { prompts.defaultError(text); });
+    connect(job, &TSaveThread::finished, this, [this] {
+        m_dataJob = nullptr;
+        setDataActivity(QString());
+        UpdateActions();
+    });
+    m_dataJob = job;
+    setDataActivity(tr("Exporting to file..."));
+    UpdateActions();
+    job->start();
+}
+
+void TfMain::setDataActivity(const QString& text)
+{
+    m_dataActivity = text;
+    if (PageControl->currentIndex() == 1 || text.isEmpty())
+        setStatusText(2, text);
+}
+
+void TfMain::acStopSaveResExecute()
+{
+    if (m_dataJob)
+        m_dataJob->stop();
+}
+
+void TfMain::acLoadFromFileExecute()
+{
+    const QString fileName = m_prompts.openFile(this, tr("Load from file"), m_resDir, LoadFilter);
+    if (fileName.isEmpty())
+        return;
+    bool dos = false;
+    if (!AskFormat(m_prompts, this, tr("Load data from text file"), dos))
+        return;
+    if (!QFileInfo::exists(fileName)) {
+        m_prompts.message(QStringLiteral("File ") + fileName + QStringLiteral(" not exists!"),
+                          QStringLiteral("Error!"), QMessageBox::Critical, QMessageBox::Ok);
+        return;
+    }
+    commitDataMemo();
+    {
+        TBusyCursor busy;
+        try {
+            LoadDataFromFile(*clData, fileName, dos);
+        } catch (const TError& e) {
+            busy.reset();
+            m_prompts.defaultError(e.message());
+        }
+    }
+    DataMemoFollow();
+    updateDataNavigator();
+}
+
+} // namespace quillmark

@@ -1,0 +1,102 @@
+#include "export/TSaveThread.h"
+
+#include "app/TError.h"
+#include "app/TSettings.h"
+#include "db/TQuery.h"
+#include "db/TSessionThread.h"
+
+#include <QThread>
+
+namespace quillmark {
+
+TSaveThread::TSaveThread(TSessionThread& tabSession, TExportRequest request, TSettings& settings)
+    : m_tabSession(&tabSession), m_request(std::move(request)), m_settings(settings)
+{
+}
+
+TSaveThread::TSaveThread(TSessionConfig config, QStringList statement, TExportRequest request,
+                         TSettings& settings)
+    : m_config(std::move(config)), m_statement(std::move(statement)),
+      m_request(std::move(request)), m_settings(settings)
+{
+}
+
+TSaveThread::~TSaveThread() = default;
+
+void TSaveThread::setBoxes(TShowBox errorBox, TShowBox defaultError)
+{
+    m_errorBox = std::move(errorBox);
+    m_defaultError = std::move(defaultError);
+}
+
+void TSaveThread::showOnGuiThread(const TShowBox& box, const QString& text)
+{
+    if (!box)
+        return;
+    // Blocking: the job goes on only once the box has been dismissed.
+    QMetaObject::invokeMethod(this, [&box, &text] { box(text); }, Qt::BlockingQueuedConnection);
+}
+
+void TSaveThread::run(TQuery& result)
+{
+    TExportHooks hooks;
+    hooks.storeResDir = [this](const QString& folder) {
+        try {
+            m_settings.write(settings::ResDir, folder);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    hooks.showError = [this](const QString& text) { showOnGuiThread(m_errorBox, text); };
+    RunExport(result, m_request, m_stop, hooks);
+}
+
+void TSaveThread::end()
+{
+    emit finished();
+    deleteLater();
+}
+
+void TSaveThread::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_tabSession) {
+        // Queued behind the tab's own requests; the tab does not fetch meanwhile. The end is
+        // posted from the worker itself, so it comes even when the tab has let go of it.
+        m_tabSession->runJob([this](TSession&, TQuery& query) {
+            run(query);
+            QMetaObject::invokeMethod(this, &TSaveThread::end, Qt::QueuedConnection);
+        });
+        return;
+    }
+    m_thread = QThread::create([this] {
+        TSession session;
+        session.cloneFrom(m_config);
+        try {
+            session.open();
+        } catch (const std::exception& e) {
+            showOnGuiThread(m_defaultError, errorText(e));
+            return;
+        }
+        {
+            TQuery query(session);
+            query.ParamCheck = false;
+            query.setSQL(m_statement);
+            run(query);
+            query.close();
+        }
+        session.close();
+    });
+    m_thread->setObjectName(QStringLiteral("qm-export"));
+    connect(m_thread, &QThread::finished, this, [this] {
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        end();
+    });
+    m_thread->start();
+}
+
+} // namespace quillmark

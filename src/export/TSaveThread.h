@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/TSession.h"
+#include "export/UExportJob.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace quillmark {
+
+class TSessionThread;
+class TSettings;
+
+// One export, on a thread that may use its result: a query tab's result on the tab's own
+// session worker, or the Data page's statement on a session clone opened on a thread of the
+// job's own. Create it, connect finished, then start it. finished comes on the GUI thread once,
+// whatever the outcome, and the job frees itself right after.
+class TSaveThread final : public QObject {
+    Q_OBJECT
+public:
+    // Shows a box on the GUI thread; the job waits until it returns.
+    using TShowBox = std::function<void(const QString& text)>;
+
+    TSaveThread(TSessionThread& tabSession, TExportRequest request, TSettings& settings);
+    TSaveThread(TSessionConfig config, QStringList statement, TExportRequest request,
+                TSettings& settings);
+    ~TSaveThread() override;
+
+    // errorBox: the "Execute error:" and "Exporting error:" boxes; defaultError: an export
+    // session that cannot be opened.
+    void setBoxes(TShowBox errorBox, TShowBox defaultError);
+    void start();
+    void stop() { m_stop = true; }
+    bool stopRequested() const { return m_stop; }
+
+signals:
+    void finished();
+
+private:
+    void run(TQuery& result);
+    void showOnGuiThread(const TShowBox& box, const QString& text);
+    void end();
+
+    QPointer<TSessionThread> m_tabSession;
+    TSessionConfig m_config;
+    QStringList m_statement;
+    TExportRequest m_request;
+    TSettings& m_settings;
+    TShowBox m_errorBox;
+    TShowBox m_defaultError;
+    std::atomic_bool m_stop{false};
+    QThread* m_thread = nullptr;
+    bool m_started = false;
+};
+
+} // namespace quillmark

@@ -1,0 +1,60 @@
+#include "export/UDbfWriter.h"
+
+#include "dbf/UTableEngine.h"
+
+#include <QFileInfo>
+
+namespace quillmark {
+
+TDbfWriter::TDbfWriter() = default;
+
+TDbfWriter::~TDbfWriter() = default;
+
+void TDbfWriter::create(const QString& fileName, const QList<TDbfColumn>& columns)
+{
+    close();
+    m_table = std::make_unique<TTableEngine>();
+    const QFileInfo info(fileName);
+    m_table->setTableName(info.fileName());
+    m_table->setFilePath(info.absolutePath());
+    for (const TDbfColumn& c : columns)
+        m_table->fieldDefs().add(c.name, c.dataType, c.size, c.required, c.precision, c.scale);
+    m_table->createTable();
+    m_table->open();
+}
+
+void TDbfWriter::append()
+{
+    m_table->append();
+}
+
+bool TDbfWriter::takesBytes(int index) const
+{
+    const int type = m_table->fieldType(index);
+    return type == ftMemo || type == ftBlob || type == ftGraphic;
+}
+
+void TDbfWriter::setText(int index, const QString& text)
+{
+    m_table->setFieldText(index, text);
+}
+
+void TDbfWriter::setBytes(int index, const QByteArray& data)
+{
+    m_table->setFieldBytes(index, data);
+}
+
+void TDbfWriter::post()
+{
+    m_table->post();
+}
+
+void TDbfWriter::close()
+{
+    if (!m_table)
+        return;
+    const std::unique_ptr<TTableEngine> table = std::move(m_table);
+    table->close();
+}
+
+} // namespace quillmark

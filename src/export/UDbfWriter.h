@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace quillmark {
+
+class TTableEngine;
+
+// A column of the DBF table an export writes.
+struct TDbfColumn {
+    QString name;
+    int dataType = 0;   // TFieldType
+    int size = 0;
+    bool required = false;
+    int precision = 0;
+    int scale = 0;
+};
+
+// The export's side of the DBF engine. Kept behind its own header because the engine's
+// field definition types share names with the access layer's and cannot meet in one file.
+class TDbfWriter {
+public:
+    TDbfWriter();
+    ~TDbfWriter();   // closes; a failure of that close is lost, so call close() first
+    TDbfWriter(const TDbfWriter&) = delete;
+    TDbfWriter& operator=(const TDbfWriter&) = delete;
+
+    // Creates the table (replacing any file of that name) and opens it. Throws.
+    void create(const QString& fileName, const QList<TDbfColumn>& columns);
+    void append();
+    bool takesBytes(int index) const;   // memo, blob and picture fields
+    void setText(int index, const QString& text);
+    void setBytes(int index, const QByteArray& data);
+    void post();
+    void close();
+
+private:
+    std::unique_ptr<TTableEngine> m_table;
+};
+
+} // namespace quillmark

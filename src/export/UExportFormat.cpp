@@ -1,0 +1,189 @@
+#include "export/UExportFormat.h"
+
+#include "db/UFieldType.h"
+#include "dbf/UCodePage.h"
+
+#include <algorithm>
+
+namespace quillmark {
+
+namespace {
+
+bool isPairAt(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
+// Appends text padded with blanks or cut to width characters, never splitting a pair.
+void appendFixed(QString& out, QStringView text, int width)
+{
+    qsizetype end = 0;
+    int chars = 0;
+    while (end < text.size() && chars < width) {
+        end += isPairAt(text, end) ? 2 : 1;
+        ++chars;
+    }
+    out.append(text.left(end));
+    if (chars < width)
+        out.resize(out.size() + (width - chars), QLatin1Char(' '));
+}
+
+void appendQuoted(QString& out, const QString& text)
+{
+    out += QLatin1Char('\'');
+    if (text.contains(QLatin1Char('\''))) {
+        QString doubled = text;
+        doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+        out += doubled;
+    } else {
+        out += text;
+    }
+    out += QLatin1Char('\'');
+}
+
+} // namespace
+
+QString FileExtension(const QString& fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+
+TExportFormat ExportFormatOf(const QString& fileName)
+{
+    const QString ext = FileExtension(fileName).toLower();
+    if (ext == u".dbf")
+        return TExportFormat::Dbf;
+    if (ext == u".sql")
+        return TExportFormat::Sql;
+    return TExportFormat::Text;
+}
+
+bool AsksExportFormat(const QString& fileName)
+{
+    return FileExtension(fileName) != u".dbf";
+}
+
+qsizetype CharCount(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); i += isPairAt(text, i) ? 2 : 1)
+        ++n;
+    return n;
+}
+
+int ColumnWidth(const TFieldDef& field)
+{
+    int width = field.Size;
+    if (field.DataType == ftBCD || field.DataType == ftFMTBcd) {
+        // A decimal's Size is its scale, not a length: the column is sized from its digits.
+        width = field.Precision > 0 ? std::max(25, field.Precision + 2) : 0;
+    }
+    if (width <= 0)
+        width = 25;
+    return std::max(width, int(CharCount(field.Name)) + 2);
+}
+
+QList<int> ColumnWidths(const QList<TFieldDef>& fields)
+{
+    QList<int> widths;
+    widths.reserve(fields.size());
+    for (const TFieldDef& f : fields)
+        widths.append(ColumnWidth(f));
+    return widths;
+}
+
+QString HeaderLine(const QList<TFieldDef>& fields, const QList<int>& widths)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        line += QLatin1Char('<');
+        appendFixed(line, fields[i].Name, widths[i] - 2);
+        line += QLatin1Char('>');
+    }
+    return line;
+}
+
+QString ValueText(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    QString out = (from == 0 && to == text.size()) ? text : text.mid(from, to - from);
+    if (out.contains(QLatin1Char('\r')))
+        out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return out;
+}
+
+QString ValueText(const QVariant& value)
+{
+    return ValueText(FieldText(value));
+}
+
+QString TextLine(const TRow& row, const QList<int>& widths)
+{
+    QString line;
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    line.reserve(total);
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        appendFixed(line, i < row.size() ? ValueText(row[i]) : QString(), widths[i]);
+    return line;
+}
+
+bool IsQuotedType(int dataType)
+{
+    switch (dataType) {
+    case ftUnknown: case ftString: case ftBoolean: case ftDate: case ftTime: case ftDateTime:
+    case ftMemo: case ftFixedChar: case ftWideString:
+    // Timestamps and GUIDs are text too; bare they would not parse.
+    case ftTimeStamp: case ftGuid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields)
+{
+    QStringList names;
+    names.reserve(fields.size());
+    for (const TFieldDef& f : fields)
+        names.append(f.Name);
+    return QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (")
+           + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES(");
+}
+
+QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields)
+{
+    QString line = head;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QStringLiteral(", ");
+        const QVariant value = i < row.size() ? row[i] : QVariant();
+        if (!value.isValid() || value.isNull()) {
+            // NULL stays NULL: an empty literal would change the value, nothing would not parse.
+            line += QStringLiteral("NULL");
+        } else if (IsQuotedType(fields[i].DataType)) {
+            appendQuoted(line, ValueText(value));
+        } else {
+            line += ValueText(value);
+        }
+    }
+    line += QStringLiteral(");");
+    return line;
+}
+
+QByteArray EncodeLine(const QString& line, bool dos)
+{
+    QByteArray bytes = dos ? toOem(line) : line.toUtf8();
+    bytes += "\r\n";
+    return bytes;
+}
+
+} // namespace quillmark

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "db/TQuery.h"
+#include "db/TSchema.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace quillmark {
+
+enum class TExportFormat { Text, Sql, Dbf };
+
+// ".dbf" and ".sql" in any letter case pick their formats; every other name is a text file.
+TExportFormat ExportFormatOf(const QString& fileName);
+// The WIN/DOS question is skipped only for an extension of exactly ".dbf".
+bool AsksExportFormat(const QString& fileName);
+// The extension with its dot, as typed; empty when the name has none.
+QString FileExtension(const QString& fileName);
+
+// Characters as the user counts them: a surrogate pair is one.
+qsizetype CharCount(QStringView text);
+
+// Column width of a field in text and SQL exports.
+int ColumnWidth(const TFieldDef& field);
+QList<int> ColumnWidths(const QList<TFieldDef>& fields);
+
+// "<NAME   >" pieces, each as wide as its column; the caller adds "END_HEAD".
+QString HeaderLine(const QList<TFieldDef>& fields, const QList<int>& widths);
+
+// Blanks and control characters off both ends, then each CR LF pair becomes one blank.
+QString ValueText(const QString& text);
+QString ValueText(const QVariant& value);
+
+// Each value padded with blanks and cut to its column width.
+QString TextLine(const TRow& row, const QList<int>& widths);
+
+// Types written as quoted literals in the SQL script.
+bool IsQuotedType(int dataType);
+QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields);
+QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields);
+
+// The line with CR LF, as UTF-8 or (dos) one OEM byte per character.
+QByteArray EncodeLine(const QString& line, bool dos);
+
+} // namespace quillmark

@@ -1,0 +1,318 @@
+#include "TMainWindowFixture.h"
+
+#include "data/TClientDataSet.h"
+#include "export/TSaveThread.h"
+#include "export/uParamQResult.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace quillmark;
+
+namespace {
+
+class DataPageTest : public TMainWindowFixture {
+protected:
+    // The window with its tree loaded, the node selected and the Data page shown.
+    TfMain& showData(const QString& table = "customers")
+    {
+        TfMain& w = openWindow();
+        w.LoadTables(QString(), true);
+        select(table);
+        w.PageControl->setCurrentIndex(1);
+        QApplication::processEvents();
+        return w;
+    }
+    void select(const QString& text)
+    {
+        const auto found = window->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+        window->TreeView->setCurrentItem(found.first());
+        QApplication::processEvents();
+    }
+    QString fileText(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QStringList tableRows(const QString& sql)
+    {
+        QStringList rows;
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "peek");
+        c.setDatabaseName(defs.path("shop.db"));
+        c.open();
+        {
+            QSqlQuery q(c);
+            q.exec(sql);
+            while (q.next())
+                rows << q.value(0).toString();
+        }
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase("peek");
+        return rows;
+    }
+    // The format dialog answered with WIN or DOS.
+    void answerFormat(bool dos)
+    {
+        prompts.answerDialog([dos](QDialog& d) {
+            auto& f = static_cast<TfParamQResult&>(d);
+            EXPECT_TRUE(f.rbWin->isChecked()) << "WIN is selected at opening";
+            (dos ? f.rbDos : f.rbWin)->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+    }
+    TClientDataSet& rows() { return *window->clData; }
+};
+
+TEST_F(DataPageTest, TitleClicksSortAndAnotherTableStartsUnsorted)
+{
+    TfMain& w = showData();
+    ASSERT_TRUE(rows().isOpen());
+    EXPECT_EQ(rows().rowCount(), 2);
+    EXPECT_EQ(w.dataStatement().lines,
+              QStringList({"select * from", "customers", "", ""}));
+    const int name = rows().fieldIndex("name");
+    const int id = rows().fieldIndex("id");
+    const struct {
+        int column;
+        const char* clause;
+        const char* first;
+    } clicks[] = {
+        {name, "ORDER BY name", "Ann"},
+        {name, "ORDER BY name DESC", "Bob"},
+        {name, "ORDER BY name", "Ann"},
+        {id, "ORDER BY id", "Ann"},
+    };
+    for (const auto& c : clicks) {
+        w.GridData->horizontalHeader()->sectionClicked(c.column);
+        EXPECT_EQ(w.statusText(1), c.clause);
+        EXPECT_EQ(rows().fieldText(0, name), c.first) << c.clause;
+    }
+    select("orders");
+    EXPECT_EQ(w.dataStatement().sortClause(), "");
+    select("customers");
+    EXPECT_EQ(w.dataStatement().sortClause(), "") << "the old sort is not restored";
+    EXPECT_EQ(w.statusText(1), "");
+}
+
+TEST_F(DataPageTest, CachedChangesSurvivePageSwitchesAndFieldNodesUntilRefresh)
+{
+    TfMain& w = showData();
+    w.TreeView->findItems("customers", Qt::MatchExactly).first()->setExpanded(true);
+    QApplication::processEvents();
+    rows().setData(rows().index(1, rows().fieldIndex("name")), "Bobby");
+    w.GridData->setCurrentIndex(rows().index(1, 1));
+    ASSERT_EQ(rows().ChangeCount(), 1);
+
+    w.PageControl->setCurrentIndex(0);
+    w.PageControl->setCurrentIndex(1);
+    select("note");   // a field of the shown table
+    EXPECT_EQ(rows().ChangeCount(), 1);
+    EXPECT_EQ(w.GridData->currentIndex().row(), 1);
+    w.UpdateActions();
+    EXPECT_TRUE(action("acApplyUpdates")->isEnabled());
+
+    ASSERT_TRUE(w.runAction(action("acRefreshData")));
+    EXPECT_EQ(rows().ChangeCount(), 0);
+    EXPECT_EQ(rows().fieldText(1, 1), "Bob");
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(DataPageTest, ApplyWritesTheChangesAndCancelDropsThem)
+{
+    TfMain& w = showData();
+    EXPECT_FALSE(w.runAction(action("acApplyUpdates"))) << "nothing cached: disabled";
+
+    rows().setData(rows().index(0, rows().fieldIndex("name")), "Anna");
+    const int added = rows().appendRow();
+    rows().setFieldText(added, rows().fieldIndex("id"), "3");
+    rows().setFieldText(added, rows().fieldIndex("name"), "Cy");
+    rows().post();
+    ASSERT_TRUE(w.runAction(action("acApplyUpdates")));
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(tableRows("select name from customers order by id"),
+              QStringList({"Anna", "Bob", "Cy"}));
+
+    rows().deleteRow(0);
+    ASSERT_TRUE(w.runAction(action("acCancelUpdates")));
+    EXPECT_EQ(rows().rowCount(), 3);
+    EXPECT_EQ(rows().ChangeCount(), 0);
+}
+
+TEST_F(DataPageTest, ReadOnlyPageRefusesEveryChange)
+{
+    settings->write(settings::ReadOnlyDataTab, true);
+    TfMain& w = showData();
+    const QModelIndex cell = rows().index(0, 1);
+    EXPECT_FALSE(rows().flags(cell) & Qt::ItemIsEditable);
+    EXPECT_FALSE(rows().setData(cell, "x"));
+    w.UpdateActions();
+    EXPECT_FALSE(action("acApplyUpdates")->isEnabled());
+    EXPECT_FALSE(action("acCancelUpdates")->isEnabled());
+    EXPECT_EQ(tableRows("select name from customers where id = 1"), QStringList({"Ann"}));
+}
+
+TEST_F(DataPageTest, MemoViewerShowsTheWholeCurrentCellAndWritesBack)
+{
+    TfMain& w = showData();
+    action("acShowMemoView")->setChecked(true);
+    w.acShowMemoViewExecute();
+    const int note = rows().fieldIndex("note");
+    w.GridData->setCurrentIndex(rows().index(1, note));
+    EXPECT_EQ(w.MemoView->toPlainText(), "long note");
+    w.GridData->setCurrentIndex(rows().index(1, rows().fieldIndex("name")));
+    EXPECT_EQ(w.MemoView->toPlainText(), "Bob");
+
+    w.MemoView->selectAll();
+    w.MemoView->insertPlainText("Bob\nthe second line");   // as typed
+    w.GridData->setCurrentIndex(rows().index(0, note));   // leaving the cell writes it
+    EXPECT_EQ(rows().fieldText(1, rows().fieldIndex("name")), "Bob\nthe second line");
+    EXPECT_EQ(w.MemoView->toPlainText(), "");
+}
+
+TEST_F(DataPageTest, RejectedStatementIsReportedAndNotRetriedUntilAnotherTable)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "odd");
+        c.setDatabaseName(defs.path("shop.db"));
+        c.open();
+        QSqlQuery(c).exec("create table \"odd name\" (x integer)");
+    }
+    QSqlDatabase::removeDatabase("odd");
+    TfMain& w = showData();
+    select("odd name");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(rows().isOpen());
+    EXPECT_EQ(w.dataStatement().tableName(), "odd name");
+
+    w.PageControl->setCurrentIndex(0);
+    w.PageControl->setCurrentIndex(1);
+    EXPECT_FALSE(w.runAction(action("acRefreshData"))) << "Refresh stays disabled";
+    EXPECT_EQ(prompts.asked.size(), 1u) << "no retry";
+
+    select("orders");
+    select("odd name");
+    EXPECT_EQ(prompts.asked.size(), 2u) << "another table first, then this one again";
+}
+
+TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
+{
+    TfMain& w = showData();
+    const QString file = defs.path("customers.txt");
+    prompts.answerFile(file);
+    answerFormat(false);
+    ASSERT_TRUE(w.runAction(action("acSaveResult")));
+    EXPECT_EQ(prompts.asked[0].text, "Export to file...");
+    EXPECT_EQ(prompts.asked[0].choices,
+              QStringList({"customers", "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
+                                        "Script files (*.sql)|*.sql|All files (*.*)|*.*",
+                           "txt"}));
+    EXPECT_EQ(prompts.asked[1].text, "Export to file");
+    EXPECT_TRUE(w.dataExportRunning());
+    EXPECT_EQ(w.statusText(2), "Exporting to file...");
+    ASSERT_TRUE(waitUntil([&] { return !w.dataExportRunning(); }));
+    EXPECT_EQ(w.statusText(2), "");
+    EXPECT_EQ(prompts.asked.size(), 2u) << "no box";
+    const QStringList lines = fileText(file).split("\r\n");
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("<id ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("END_HEAD"));
+    EXPECT_EQ(settings->read(settings::ResDir), defs.dir.path());
+
+    // The same rows into an empty copy of the table.
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "copy");
+        c.setDatabaseName(defs.path("shop.db"));
+        c.open();
+        QSqlQuery(c).exec("create table customers2 (id integer primary key, name varchar(40), note text)");
+    }
+    QSqlDatabase::removeDatabase("copy");
+    w.LoadTables(QString(), true);
+    select("customers2");
+    ASSERT_TRUE(rows().isOpen());
+    prompts.asked.clear();
+    prompts.answerFile(file);
+    answerFormat(false);
+    ASSERT_TRUE(w.runAction(action("acLoadFromFile")));
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0].text, "Load from file");
+    EXPECT_EQ(prompts.asked[1].text, "Load data from text file");
+    EXPECT_EQ(rows().rowCount(), 2);
+    EXPECT_EQ(rows().ChangeCount(), 2);
+    EXPECT_EQ(rows().fieldText(1, rows().fieldIndex("note")), "long note");
+    ASSERT_TRUE(w.runAction(action("acApplyUpdates")));
+    EXPECT_EQ(tableRows("select name from customers2 order by id"), QStringList({"Ann", "Bob"}));
+}
+
+TEST_F(DataPageTest, LoadOfAMissingFileSaysSoAndAddsNothing)
+{
+    TfMain& w = showData();
+    const QString file = defs.path("gone.txt");
+    prompts.answerFile(file);
+    answerFormat(false);
+    ASSERT_TRUE(w.runAction(action("acLoadFromFile")));
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    EXPECT_EQ(prompts.asked[2].text, "File " + file + " not exists!");
+    EXPECT_EQ(prompts.asked[2].caption, "Error!");
+    EXPECT_EQ(prompts.asked[2].icon, QMessageBox::Critical);
+    EXPECT_EQ(rows().ChangeCount(), 0);
+}
+
+TEST_F(DataPageTest, QueryTabExportWritesTheScriptAndShowsTheResultAgain)
+{
+    TfMain& w = openWindow();
+    ASSERT_TRUE(w.CreateQueryTab());
+    TfQuery& tab = *w.activeQueryTab();
+    ASSERT_TRUE(runQuery(tab, "select id, name from customers order by id"));
+    ASSERT_TRUE(tab.btnSaveRes->isEnabled());
+    const QString file = defs.path("Orders.SQL");
+    prompts.answerFile(file);
+    answerFormat(false);
+    tab.btnSaveRes->click();
+    EXPECT_EQ(prompts.asked[0].choices.value(0), "Query1");
+    EXPECT_TRUE(tab.isExporting());
+    EXPECT_FALSE(tab.btnExec->isEnabled());
+    EXPECT_FALSE(tab.btnSaveRes->isEnabled());
+    EXPECT_EQ(tab.activityText(), "Exporting to file...");
+    ASSERT_TRUE(waitUntil([&] { return !tab.isExporting(); }));
+    EXPECT_EQ(fileText(file), "INSERT INTO Orders (id, name) VALUES(1, 'Ann');\r\n"
+                              "INSERT INTO Orders (id, name) VALUES(2, 'Bob');\r\n");
+    EXPECT_TRUE(tab.btnExec->isEnabled());
+    EXPECT_TRUE(tab.btnSaveRes->isEnabled());
+    EXPECT_EQ(tab.activityText(), "");
+    ASSERT_TRUE(waitUntil([&] { return tab.result().rowCount() == 2; }));
+    EXPECT_EQ(tab.result().value(1, 1).toString(), "Bob");
+    tab.Editor->setModified(false);
+}
+
+TEST_F(DataPageTest, CancelledFormatOrDeclinedReplaceStartsNoExport)
+{
+    TfMain& w = showData();
+    const QString file = defs.path("exists.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    prompts.answerFile(file).answerButton(QMessageBox::No);
+    ASSERT_TRUE(w.runAction(action("acSaveResult")));
+    EXPECT_EQ(prompts.asked[1].text, "File " + file + " already exists! Replace?");
+    EXPECT_FALSE(w.dataExportRunning());
+
+    prompts.asked.clear();
+    prompts.answerFile(defs.path("new.txt"));   // no dialog answer: cancelled
+    ASSERT_TRUE(w.runAction(action("acSaveResult")));
+    EXPECT_FALSE(w.dataExportRunning());
+    EXPECT_FALSE(QFile::exists(defs.path("new.txt")));
+
+    prompts.asked.clear();
+    prompts.answerFile(defs.path("t.dbf"));
+    ASSERT_TRUE(w.runAction(action("acSaveResult")));
+    EXPECT_EQ(prompts.asked.size(), 1u) << "no format question for .dbf";
+    ASSERT_TRUE(waitUntil([&] { return !w.dataExportRunning(); }));
+    EXPECT_TRUE(QFile::exists(defs.path("t.dbf")));
+}
+
+} // namespace

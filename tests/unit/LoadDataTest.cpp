@@ -1,0 +1,240 @@
+#include "app/TError.h"
+#include "data/TClientDataSet.h"
+#include "data/ULoadData.h"
+#include "db/TSession.h"
+#include "db/UFieldType.h"
+#include "dbf/UCodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+static void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral(" / ")).toStdString() << ']';
+}
+
+namespace loadtest {
+struct TLoadColumn {
+    QString name;
+    int dataType;
+    int size;
+};
+void WriteDbfTable(const QString& path, const QList<TLoadColumn>& columns,
+                   const QList<QStringList>& records);
+} // namespace loadtest
+
+namespace {
+
+// The rows of an empty table TREE (ID, PARENT_ID, NAME varchar(10)) on an SQLite file.
+struct LoadDataTest : ::testing::Test {
+    QTemporaryDir dir;
+    TSession session;
+    TClientDataSet rows{session};
+
+    void SetUp() override
+    {
+        TSessionConfig c;
+        c.LibraryName = QStringLiteral("QSQLITE");
+        c.Params.set(QStringLiteral("Database"), dir.filePath(QStringLiteral("t.db")));
+        session.setConfig(c);
+        session.open();
+        QSqlQuery(session.db()).exec("create table tree (ID integer, PARENT_ID integer, NAME varchar(10))");
+        rows.setStatement({QStringLiteral("select * from"), QStringLiteral("tree"), QString(), QString()});
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString rowText(int r) const
+    {
+        QStringList cols;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cols << (rows.value(r, c).isValid() ? rows.fieldText(r, c) : QStringLiteral("NULL"));
+        return cols.join(u'|');
+    }
+    QStringList posted() const
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.rowStatus(r) == TClientDataSet::TRowStatus::Inserted)
+                out << rowText(r);
+        return out;
+    }
+    QString load(const QString& path, bool dos = false)
+    {
+        try {
+            LoadDataFromFile(rows, path, dos);
+        } catch (const TError& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QStringList tableRows()
+    {
+        QStringList out;
+        QSqlQuery q(session.db());
+        q.exec("select ID, PARENT_ID, NAME from tree order by ID");
+        while (q.next())
+            out << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
+        return out;
+    }
+};
+
+// Each value padded to its column's width.
+QByteArray line(const QList<QPair<const char*, int>>& values)
+{
+    QByteArray out;
+    for (const auto& [text, width] : values)
+        out += QByteArray(text).leftJustified(width, ' ');
+    return out + "\r\n";
+}
+
+const QByteArray header = "<ID  ><PARENT_ID><NAME      >END_HEAD\r\n";
+const QByteArray root = line({{"1", 6}, {"0", 11}, {"root", 12}});
+const QByteArray leaf = line({{"2", 6}, {"1", 11}, {"leaf", 12}});
+
+struct TextCase {
+    const char* what;
+    QByteArray content;
+    const char* error;   // empty when the load succeeds
+    QStringList posted;
+    const char* pending;   // the unposted row left behind, or nothing
+};
+
+TEST_F(LoadDataTest, TextFileCases)
+{
+    const TextCase cases[] = {
+        {"columns in another order, one matching no field",
+         "<PARENT_ID><OTHER><ID  ><NAME      >\n"
+             + line({{"0", 11}, {"x", 7}, {"1", 6}, {"\troot\x01", 12}})
+             + line({{"1", 11}, {"y", 7}, {"2", 6}, {" leaf", 12}}),
+         "", {"1|0|root", "2|1|leaf"}, nullptr},
+        {"header lacking a field", "<ID  ><NAME      >\n" + line({{"1", 6}, {"root", 12}}),
+         "Can`t read field PARENT_ID", {}, "1|NULL|NULL"},
+        {"line cut short before the end of the last column", header + root + "2     1          leaf\r\n",
+         "Can`t read field NAME", {"1|0|root"}, "2|1|NULL"},
+        {"empty line between rows", header + root + "\r\n" + leaf, "Can`t read field ID", {"1|0|root"},
+         "NULL|NULL|NULL"},
+        {"header only", header, "", {}, nullptr},
+        {"empty file", "", "", {}, nullptr},
+        {"value the field cannot take", header + line({{"x", 6}, {"0", 11}, {"root", 12}}),
+         "'x' is not a valid integer value", {}, "NULL|NULL|NULL"},
+        {"last line without a line end", header + root + leaf.chopped(2), "", {"1|0|root", "2|1|leaf"},
+         nullptr},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.open();
+        EXPECT_EQ(load(file("rows.txt", c.content)), QString::fromUtf8(c.error));
+        EXPECT_EQ(posted(), c.posted);
+        EXPECT_EQ(rows.ChangeCount(), c.posted.size());
+        EXPECT_EQ(rows.hasPendingRow(), c.pending != nullptr);
+        if (c.pending && rows.rowCount() > 0)
+            EXPECT_EQ(rowText(rows.rowCount() - 1), QString::fromUtf8(c.pending));
+        EXPECT_TRUE(rows.notifications());
+        rows.close();
+    }
+}
+
+TEST_F(LoadDataTest, LoadedRowsReachTheTableOnlyWhenApplied)
+{
+    rows.open();
+    int resets = 0;
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    EXPECT_EQ(load(file("rows.txt", header + root + leaf)), "");
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(tableRows(), QStringList());
+    EXPECT_EQ(rows.ApplyUpdates(), QStringList());
+    EXPECT_EQ(tableRows(), QStringList({"1|0|root", "2|1|leaf"}));
+}
+
+TEST_F(LoadDataTest, DosFlagReadsEachLineInTheOemCodePage)
+{
+    setOemCodePage("CP866");
+    rows.open();
+    const QByteArray name = toOem(QStringLiteral("Ёлка"));
+    const QString path = file("dos.txt", header + line({{"1", 6}, {"0", 11}, {name.constData(), 12}}));
+    const QString error = load(path, true);
+    setOemCodePage({});
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(posted(), QStringList({QStringLiteral("1|0|Ёлка")}));
+}
+
+TEST_F(LoadDataTest, RowsNotOpenNothingHappens)
+{
+    EXPECT_EQ(load(dir.filePath("missing.txt")), "");
+    EXPECT_FALSE(rows.isOpen());
+}
+
+TEST_F(LoadDataTest, ReadOnlyRowsFailAtTheFirstRowAndGetNothing)
+{
+    rows.open();
+    rows.setReadOnly(true);
+    EXPECT_EQ(load(file("rows.txt", header + root)), "Cannot modify a read-only dataset");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_TRUE(rows.notifications());
+}
+
+TEST_F(LoadDataTest, FileThatCannotBeOpenedIsNamed)
+{
+    rows.open();
+    const QString path = dir.filePath("missing.txt");
+    EXPECT_EQ(load(path), "Can`t open file " + path);
+}
+
+TEST_F(LoadDataTest, DbfTableRowsAreLoadedByFieldName)
+{
+    const QString path = dir.filePath("tree.dbf");
+    loadtest::WriteDbfTable(path,
+                            {{"NAME", ftString, 10}, {"OTHER", ftString, 5}, {"ID", ftInteger, 0},
+                             {"PARENT_ID", ftInteger, 0}},
+                            {{"root", "x", "1", "0"}, {"leaf", "y", "2", "1"}});
+    rows.open();
+    EXPECT_EQ(load(path, true), "");
+    EXPECT_EQ(posted(), QStringList({"1|0|root", "2|1|leaf"}));
+    EXPECT_FALSE(rows.hasPendingRow());
+    EXPECT_EQ(rows.ApplyUpdates(), QStringList());
+    EXPECT_EQ(tableRows(), QStringList({"1|0|root", "2|1|leaf"}));
+}
+
+TEST_F(LoadDataTest, DbfTableLackingAFieldFailsOnItsFirstRecord)
+{
+    const QString path = dir.filePath("part.dbf");
+    loadtest::WriteDbfTable(path, {{"ID", ftInteger, 0}, {"NAME", ftString, 10}}, {{"1", "root"}});
+    rows.open();
+    EXPECT_EQ(load(path), "Can`t read field PARENT_ID");
+    EXPECT_EQ(rows.ChangeCount(), 0);
+    EXPECT_EQ(rowText(0), "1|NULL|NULL");
+}
+
+TEST_F(LoadDataTest, MissingDbfTableIsReportedNotCreated)
+{
+    rows.open();
+    const QString path = dir.filePath("none.dbf");
+    EXPECT_EQ(load(path), "Can`t open file " + path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(LoadDataTest, OnlyTheLowerCaseDbfExtensionIsReadAsDbf)
+{
+    rows.open();
+    EXPECT_EQ(load(file("rows.DBF", header + root)), "");
+    EXPECT_EQ(posted(), QStringList({"1|0|root"}));
+}
+
+} // namespace
