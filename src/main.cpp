@@ -3,6 +3,7 @@
 #include "app/uDM.h"
 #include "connections/uLogin.h"
 #include "db/TSessionThread.h"
+#include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         }
         DisconnectMainSession(dm);
     }
+    WaitForSaveJobs();
     WaitForDetachedSessions();
     return rc;
 }

@@ -257,7 +257,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
 }
 
 TClientDataSet::TClientDataSet(TSession& session, QObject* parent)
-    : QAbstractTableModel(parent), m_session(session), m_query(session)
+    : QAbstractTableModel(parent), m_session(session)
 {
 }
 
@@ -271,18 +271,33 @@ void TClientDataSet::setStatement(const QStringList& lines)
 void TClientDataSet::open()
 {
     close();
-    m_query.setSQL(m_statement);
-    m_query.open();
+    TSession* reading = &m_session;
+    if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0) {
+        m_reader = std::make_unique<TSession>();
+        m_reader->cloneFrom(m_session.config());
+        try {
+            m_reader->open();
+        } catch (...) {
+            m_reader.reset();
+            throw;
+        }
+        reading = m_reader.get();
+    }
+    m_query = std::make_unique<TQuery>(*reading);
+    m_query->ParamCheck = false;   // names, not parameters: a table may be called "a:b"
+    m_query->setSQL(m_statement);
     TRowPacket first;
     try {
-        first = m_query.fetch(TQuery::PacketRecords);
+        m_query->open();
+        first = m_query->fetch(TQuery::PacketRecords);
     } catch (...) {
-        m_query.close();
+        m_query.reset();
+        m_reader.reset();
         throw;
     }
     if (!m_quiet)
         beginResetModel();
-    m_fields = m_query.fields();
+    m_fields = m_query->fields();
     m_table = m_statement.value(1);
     m_open = true;
     m_fetched.reserve(size_t(first.size()));
@@ -302,7 +317,10 @@ void TClientDataSet::close()
 {
     if (!m_quiet)
         beginResetModel();
-    m_query.close();
+    m_query.reset();
+    if (m_reader)
+        m_reader->close();
+    m_reader.reset();
     m_fields.clear();
     m_table.clear();
     m_open = false;
@@ -748,7 +766,7 @@ bool TClientDataSet::setData(const QModelIndex& index, const QVariant& value, in
 
 bool TClientDataSet::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_open && !m_query.eof();
+    return !parent.isValid() && m_open && m_query && !m_query->eof();
 }
 
 void TClientDataSet::fetchMore(const QModelIndex& parent)
@@ -756,7 +774,7 @@ void TClientDataSet::fetchMore(const QModelIndex& parent)
     if (!canFetchMore(parent))
         return;
     QString error;
-    const TRowPacket rows = m_query.fetch(TQuery::PacketRecords, &error);
+    const TRowPacket rows = m_query->fetch(TQuery::PacketRecords, &error);
     if (!rows.isEmpty()) {
         // Before the rows added here, which stay at the end.
         const int at = m_viewFetched;

@@ -112,7 +112,11 @@ private:
 
     TSession& m_session;
     QStringList m_statement;
-    TQuery m_query;
+    // The rows are read on a session of their own where the driver cannot keep a half-read
+    // result while other statements run on its connection (QPSQL drops it); elsewhere on the
+    // session itself.
+    std::unique_ptr<TSession> m_reader;
+    std::unique_ptr<TQuery> m_query;
     QList<TFieldDef> m_fields;
     QString m_table;   // line 2 as it was when the rows were read: where changes go
     bool m_open = false;

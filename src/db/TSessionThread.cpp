@@ -2,6 +2,7 @@
 
 #include "app/TError.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
@@ -190,9 +191,14 @@ void TSessionThread::runJob(std::function<void(TSession&, TQuery&)> f)
 
 void WaitForDetachedSessions()
 {
+    // Events still run meanwhile: a worker's last job may be waiting for a box to be shown.
     QMutexLocker lock(&detachedLock);
-    while (detachedCount > 0)
-        detachedDone.wait(&detachedLock);
+    while (detachedCount > 0) {
+        detachedDone.wait(&detachedLock, 20);
+        lock.unlock();
+        QCoreApplication::processEvents();
+        lock.relock();
+    }
 }
 
 } // namespace quillmark

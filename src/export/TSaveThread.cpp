@@ -5,9 +5,21 @@
 #include "db/TQuery.h"
 #include "db/TSessionThread.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
+#include <QWaitCondition>
 
 namespace quillmark {
+
+namespace {
+
+QMutex runningLock;
+QWaitCondition runningDone;
+int runningJobs = 0;
+
+} // namespace
 
 TSaveThread::TSaveThread(TSessionThread& tabSession, TExportRequest request, TSettings& settings)
     : m_tabSession(&tabSession), m_request(std::move(request)), m_settings(settings)
@@ -31,7 +43,8 @@ void TSaveThread::setBoxes(TShowBox errorBox, TShowBox defaultError)
 
 void TSaveThread::showOnGuiThread(const TShowBox& box, const QString& text)
 {
-    if (!box)
+    // Once stopped (the tab or the window is closing) nothing is shown any more.
+    if (!box || m_stop)
         return;
     // Blocking: the job goes on only once the box has been dismissed.
     QMetaObject::invokeMethod(this, [&box, &text] { box(text); }, Qt::BlockingQueuedConnection);
@@ -50,6 +63,17 @@ void TSaveThread::run(TQuery& result)
     };
     hooks.showError = [this](const QString& text) { showOnGuiThread(m_errorBox, text); };
     RunExport(result, m_request, m_stop, hooks);
+}
+
+void WaitForSaveJobs()
+{
+    QMutexLocker lock(&runningLock);
+    while (runningJobs > 0) {
+        runningDone.wait(&runningLock, 20);
+        lock.unlock();
+        QCoreApplication::processEvents();
+        lock.relock();
+    }
 }
 
 void TSaveThread::end()
@@ -72,7 +96,16 @@ void TSaveThread::start()
         });
         return;
     }
+    {
+        QMutexLocker lock(&runningLock);
+        ++runningJobs;
+    }
     m_thread = QThread::create([this] {
+        const auto done = qScopeGuard([] {
+            QMutexLocker lock(&runningLock);
+            --runningJobs;
+            runningDone.wakeAll();
+        });
         TSession session;
         session.cloneFrom(m_config);
         try {

@@ -60,4 +60,8 @@ private:
     bool m_started = false;
 };
 
+// Waits for the jobs that run on threads of their own (the Data page's) at the end of the
+// process; events still run meanwhile.
+void WaitForSaveJobs();
+
 } // namespace quillmark

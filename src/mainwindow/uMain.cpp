@@ -2,6 +2,7 @@
 
 #include "data/TClientDataSet.h"
 #include "export/TSaveThread.h"
+#include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
 
 #include "app/TBusyCursor.h"
@@ -875,8 +876,7 @@ bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& d
         return false;
     dos = false;
     // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
-    if (!path.endsWith(QLatin1String(".dbf"))
-        && !AskFormat(m_prompts, this, tr("Export to file"), dos))
+    if (AsksExportFormat(path) && !AskFormat(m_prompts, this, tr("Export to file"), dos))
         return false;
     fileName = path;
     return true;

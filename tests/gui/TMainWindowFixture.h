@@ -6,6 +6,7 @@
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 #include "query/TResultModel.h"
 #include "query/TSynEdit.h"
@@ -45,6 +46,7 @@ protected:
     ~TMainWindowFixture() override
     {
         window.reset();
+        quillmark::WaitForSaveJobs();
         dm.reset();
         quillmark::WaitForDetachedSessions();
     }

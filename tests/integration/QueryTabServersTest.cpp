@@ -5,6 +5,7 @@
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "data/TClientDataSet.h"
 #include "db/TSessionThread.h"
 #include "mainwindow/uMain.h"
 #include "query/TParamPage.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -171,6 +173,43 @@ TEST_F(QueryTabServersTest, FailureHalfWayThroughTheRowsShowsTheExecuteErrorBox)
     ASSERT_TRUE(run(tab, "select 'again' as v"));
     EXPECT_TRUE(prompts.asked.empty()) << "the session is usable after the failure";
     EXPECT_EQ(tab.result().value(0, 0).toString(), "again");
+}
+
+TEST_F(QueryTabServersTest, DataPageRowsSurviveOtherStatementsOnTheMainSession)
+{
+    TfQuery& tab = newTab();
+    ASSERT_TRUE(run(tab, "drop table if exists qm_data_rows"));
+    ASSERT_TRUE(run(tab, "create table qm_data_rows (id integer primary key, name text)"));
+    ASSERT_TRUE(run(tab, "insert into qm_data_rows select x, 'row ' || x "
+                         "from generate_series(1, 100) x"));
+    ASSERT_TRUE(prompts.asked.empty());
+    ASSERT_TRUE(window->LoadTables("qm_data%", true));
+    const auto found = window->TreeView->findItems("qm_data_rows", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    window->TreeView->setCurrentItem(found.first());
+    window->PageControl->setCurrentIndex(1);
+    QApplication::processEvents();
+    TClientDataSet& rows = *window->clData;
+    ASSERT_TRUE(rows.isOpen());
+    ASSERT_LT(rows.rowCount(), 100) << "read in packets";
+
+    // The tree reads the table's structure on the same session, then the rest is read.
+    window->LoadTableStructure(found.first());
+    rows.setData(rows.index(0, 1), "first");
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    while (rows.canFetchMore({}))
+        rows.fetchMore({});
+    EXPECT_EQ(rows.rowCount(), 100);
+    EXPECT_EQ(rows.fieldText(99, 1), "row 100");
+    for (const auto& a : prompts.asked)
+        ADD_FAILURE() << a.text.toStdString();
+
+    window->PageControl->setCurrentIndex(0);
+    window->TreeView->clear();
+    window->CloseDataPage();
+    ASSERT_TRUE(run(tab, "select name from qm_data_rows where id = 1"));
+    EXPECT_EQ(tab.result().value(0, 0).toString(), "first");
+    ASSERT_TRUE(run(tab, "drop table qm_data_rows"));
 }
 
 } // namespace
