@@ -74,6 +74,14 @@ void TSession::open()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
         applyParams(db, m_config.Params);
+        // MySQL counts only rows whose values changed; a cached edit that writes a value equal
+        // to the stored one must still count as the one row it matched.
+        if (driver.compare(u"QMYSQL", Qt::CaseInsensitive) == 0
+            && !db.connectOptions().contains(u"CLIENT_FOUND_ROWS", Qt::CaseInsensitive)) {
+            const QString options = db.connectOptions();
+            db.setConnectOptions(options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS")
+                                                   : options + QStringLiteral(";CLIENT_FOUND_ROWS"));
+        }
         // Decimals arrive as exact text rather than doubles.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {

@@ -1,0 +1,215 @@
+#include "TDefinitionsFixture.h"
+
+#include "app/TIniFile.h"
+#include "app/TPrompts.h"
+#include "app/TSettings.h"
+#include "app/uDM.h"
+#include "connections/uLogin.h"
+#include "data/TClientDataSet.h"
+#include "db/TSessionThread.h"
+#include "export/TSaveThread.h"
+#include "export/uParamQResult.h"
+#include "mainwindow/uMain.h"
+#include "query/TResultModel.h"
+#include "query/TSynEdit.h"
+#include "query/uQuery.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace quillmark;
+
+namespace {
+
+struct Server {
+    const char* name;
+    const char* driver;   // the driver section of the definitions file
+    const char* env;      // prefix of the QM_*_ variables
+};
+
+// The Data page against a real server: edits, inserts and deletes applied, exported to a text
+// file and loaded back into a second table.
+class DataServersTest : public ::testing::TestWithParam<Server> {
+protected:
+    QString var(const char* key) const
+    {
+        return qEnvironmentVariable((QStringLiteral("QM_%1_%2").arg(GetParam().env, key)).toUtf8());
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(var("HOST").isEmpty()) << "run the tests through `make test`";
+        TIniFile connections(defs.connections());
+        connections.writeString("Srv", "DriverName", GetParam().driver);
+        connections.writeString("Srv", "HostName", var("HOST"));
+        connections.writeString("Srv", "Port", var("PORT"));
+        connections.writeString("Srv", "Database", var("DB"));
+        ASSERT_TRUE(ConnectMainSession(dm, prompts, "Srv", var("USER"), var("PASSWORD")));
+        window = std::make_unique<TfMain>(dm, prompts);
+        window->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->CreateQueryTab());
+        tab = window->activeQueryTab();
+    }
+    void TearDown() override
+    {
+        // Each test has tables of its own, since the tests run side by side on one server.
+        if (tab) {
+            for (const QString& t : std::as_const(ownTables))
+                run("drop table if exists " + t);
+            tab->Editor->setModified(false);
+        }
+        window.reset();
+        WaitForSaveJobs();
+        WaitForDetachedSessions();
+    }
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    bool run(const QString& sql)
+    {
+        tab->Editor->setLines({sql});
+        tab->ExecuteQuery();
+        return waitUntil([&] {
+            return !tab->isExecuting() && (!tab->result().isOpen() || tab->result().eof()
+                                           || tab->result().rowCount() > 0);
+        });
+    }
+    // The column's values in id order, NULL as "NULL".
+    QStringList column(const QString& table, const QString& field)
+    {
+        if (!run("select " + field + " from " + table + " order by id"))
+            return {"(no answer)"};
+        waitUntil([&] {
+            if (tab->result().canFetchMore({}))
+                tab->result().fetchMore({});
+            return tab->result().eof();
+        });
+        QStringList values;
+        for (int r = 0; r < tab->result().rowCount(); ++r) {
+            const QVariant v = tab->result().value(r, 0);
+            values << (v.isValid() ? FieldText(v) : QStringLiteral("NULL"));
+        }
+        return values;
+    }
+    void showTable(const QString& table)
+    {
+        ASSERT_TRUE(window->LoadTables(table, true));
+        const auto found = window->TreeView->findItems(table, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << table.toStdString();
+        window->TreeView->setCurrentItem(found.first());
+        window->PageControl->setCurrentIndex(1);
+        QApplication::processEvents();
+        ASSERT_TRUE(window->clData->isOpen());
+    }
+    void expectNoBoxes()
+    {
+        for (const auto& a : prompts.asked)
+            if (a.kind == TScriptedPrompts::Kind::Message)
+                ADD_FAILURE() << a.text.toStdString();
+        prompts.asked.clear();
+    }
+
+    TDefinitionsFixture defs;
+    TSettings settings{defs.settingsFile()};
+    TScriptedPrompts prompts;
+    TDM dm{settings};
+    std::unique_ptr<TfMain> window;
+    TfQuery* tab = nullptr;
+    QStringList ownTables;
+};
+
+TEST_P(DataServersTest, EditsAreAppliedExportedAndLoadedBack)
+{
+    const QString create = "create table %1 (id integer primary key, name varchar(40), "
+                           "amount decimal(12,2), born date)";
+    ownTables = QStringList{"qm_dp", "qm_dp2"};
+    ASSERT_TRUE(run("drop table if exists qm_dp"));
+    ASSERT_TRUE(run("drop table if exists qm_dp2"));
+    ASSERT_TRUE(run(create.arg("qm_dp")));
+    ASSERT_TRUE(run("insert into qm_dp values (1, 'Ann', 12.50, '1990-01-02'), "
+                    "(2, 'Bob', null, null), (3, 'Cy', 3.25, '2001-12-31')"));
+    expectNoBoxes();
+    showTable("qm_dp");
+    TClientDataSet& rows = *window->clData;
+    ASSERT_EQ(rows.rowCount(), 3);
+    const int name = rows.fieldIndex("name");
+    const int amount = rows.fieldIndex("amount");
+
+    rows.setFieldText(0, amount, "12.5");          // equal to the stored value
+    rows.setFieldText(1, name, "Bobby");           // located through amount IS NULL
+    rows.deleteRow(2);
+    const int added = rows.appendRow();
+    rows.setFieldText(added, rows.fieldIndex("id"), "4");
+    rows.setFieldText(added, name, "Dee");
+    rows.setFieldText(added, rows.fieldIndex("born"), "2020-02-29");
+    rows.post();
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    expectNoBoxes();
+    EXPECT_EQ(rows.ChangeCount(), 0);
+    EXPECT_EQ(column("qm_dp", "name"), QStringList({"Ann", "Bobby", "Dee"}));
+    EXPECT_EQ(column("qm_dp", "amount"), QStringList({"12.50", "NULL", "NULL"}));
+
+    // The page exported to text on the job's own session, then loaded into a copy.
+    const QString file = defs.path("qm_dp.txt");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    ASSERT_TRUE(window->runAction(window->acSaveResult));
+    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    expectNoBoxes();
+
+    ASSERT_TRUE(run(create.arg("qm_dp2")));
+    showTable("qm_dp2");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    ASSERT_TRUE(window->runAction(window->acLoadFromFile));
+    expectNoBoxes();
+    EXPECT_EQ(window->clData->ChangeCount(), 3);
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    expectNoBoxes();
+    EXPECT_EQ(column("qm_dp2", "name"), column("qm_dp", "name"));
+    EXPECT_EQ(column("qm_dp2", "amount"), column("qm_dp", "amount"));
+    EXPECT_EQ(column("qm_dp2", "born"), QStringList({"1990-01-02", "NULL", "2020-02-29"}));
+    window->PageControl->setCurrentIndex(0);
+    window->CloseDataPage();
+}
+
+TEST_P(DataServersTest, ChangeOfARowSomeoneElseChangedIsRefusedAndKept)
+{
+    ownTables = QStringList{"qm_dc"};
+    ASSERT_TRUE(run("drop table if exists qm_dc"));
+    ASSERT_TRUE(run("create table qm_dc (id integer primary key, name varchar(40))"));
+    ASSERT_TRUE(run("insert into qm_dc values (1, 'Ann'), (2, 'Bob')"));
+    showTable("qm_dc");
+    TClientDataSet& rows = *window->clData;
+    rows.setFieldText(0, rows.fieldIndex("name"), "Anna");
+    ASSERT_TRUE(run("update qm_dc set name = 'Annie' where id = 1"));   // another session
+    prompts.asked.clear();
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].text.contains("another user")) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(rows.ChangeCount(), 1);
+    prompts.asked.clear();
+    EXPECT_EQ(column("qm_dc", "name"), QStringList({"Annie", "Bob"}));
+    window->PageControl->setCurrentIndex(0);
+    window->CloseDataPage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DataServersTest,
+                         ::testing::Values(Server{"PostgreSQL", "PostgreSQL", "PG"},
+                                           Server{"MariaDB", "MySQL", "MY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
