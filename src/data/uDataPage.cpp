@@ -187,23 +187,28 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
         return true;
     if (node->parent())
         node = node->parent();
-    TBusyCursor busy;
     if (!m_dataStatement.moveTo(node->text(0), sortField))
         return true;
+    clData->setStatement(m_dataStatement.lines);
+    return openDataRows();
+}
+
+bool TfMain::openDataRows()
+{
+    TBusyCursor busy;
     unbindDataMemo();
     clData->close();
-    clData->setStatement(m_dataStatement.lines);
+    bool opened = true;
     try {
         clData->open();
+        FitColumns(GridData);
     } catch (const TError& e) {
         busy.reset();
         m_prompts.defaultError(e.message());
-        updateDataNavigator();
-        return false;
+        opened = false;
     }
-    FitColumns(GridData);
     updateDataNavigator();
-    return true;
+    return opened;
 }
 
 void TfMain::CloseDataPage()
@@ -227,18 +232,8 @@ void TfMain::GridDataTitleClick(int section)
 
 void TfMain::acRefreshDataExecute()
 {
-    if (!dataOpen())
-        return;
-    TBusyCursor busy;
-    unbindDataMemo();
-    clData->close();
-    try {
-        clData->open();
-    } catch (const TError& e) {
-        busy.reset();
-        m_prompts.defaultError(e.message());
-    }
-    updateDataNavigator();
+    if (dataOpen())
+        openDataRows();
 }
 
 void TfMain::acApplyUpdatesExecute()

@@ -867,12 +867,7 @@ bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& d
                                             ExportFilter, QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
-    if (QFileInfo::exists(path)
-        && m_prompts.message(QStringLiteral("File ") + path
-                                 + QStringLiteral(" already exists! Replace?"),
-                             QStringLiteral("Confirm!"), QMessageBox::Question,
-                             QMessageBox::Yes | QMessageBox::No)
-               != QMessageBox::Yes)
+    if (!mayReplace(path))
         return false;
     dos = false;
     // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
@@ -1057,6 +1052,16 @@ void TfMain::acFileOpenExecute()
     PageControlChange();
 }
 
+bool TfMain::mayReplace(const QString& path)
+{
+    return !QFileInfo::exists(path)
+           || m_prompts.message(QStringLiteral("File ") + path
+                                    + QStringLiteral(" already exists! Replace?"),
+                                QStringLiteral("Confirm!"), QMessageBox::Question,
+                                QMessageBox::Yes | QMessageBox::No)
+                  == QMessageBox::Yes;
+}
+
 QString TfMain::askSaveFileName(const QString& title, const QString& fileName)
 {
     m_saveDlgFile = fileName;
@@ -1065,12 +1070,7 @@ QString TfMain::askSaveFileName(const QString& title, const QString& fileName)
     if (path.isEmpty())
         return {};
     m_saveDlgFile = path;
-    if (QFileInfo::exists(path)
-        && m_prompts.message(QStringLiteral("File ") + path
-                                 + QStringLiteral(" already exists! Replace?"),
-                             QStringLiteral("Confirm!"), QMessageBox::Question,
-                             QMessageBox::Yes | QMessageBox::No)
-               != QMessageBox::Yes)
+    if (!mayReplace(path))
         return {};
     return path;
 }

@@ -224,6 +224,8 @@ private:
     QString askSaveFileName(const QString& title, const QString& fileName);
     // "File ... not saved! Save?" for the tab of this page.
     QMessageBox::StandardButton askSaveModified(int index);
+    // "File ... already exists! Replace?" when the file exists; true when it may be written.
+    bool mayReplace(const QString& path);
     // The save dialog, the replace question and the format question of an export.
     bool askExportTarget(const QString& proposed, QString& fileName, bool& dos);
     void applyDataFont();
@@ -237,6 +239,8 @@ private:
     void commitDataMemo();
     QString dataExportFileName() const;
     void setDataActivity(const QString& text);
+    // Opens the rows of the statement as it stands; false after the database's error box.
+    bool openDataRows();
 
     TDM& m_dm;
     TPrompts& m_prompts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDefinitionsFixture.h"
+#include "TTestWait.h"
 
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
@@ -71,17 +72,7 @@ protected:
     QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
     int pages() const { return window->PageControl->count(); }
 
-    // Runs the event loop until the condition holds; the deadline only stops a broken test.
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        QDeadlineTimer deadline(20000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& condition) { return WaitUntil(condition); }
     // Runs the text in the tab and waits for its first rows (or its end).
     static bool runQuery(quillmark::TfQuery& tab, const QString& sql)
     {

@@ -1,4 +1,5 @@
 #include "TDefinitionsFixture.h"
+#include "TTestWait.h"
 
 #include "app/TIniFile.h"
 #include "app/TPrompts.h"
@@ -68,16 +69,7 @@ protected:
         WaitForSaveJobs();
         WaitForDetachedSessions();
     }
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& condition) { return WaitUntil(condition); }
     bool run(const QString& sql)
     {
         tab->Editor->setLines({sql});

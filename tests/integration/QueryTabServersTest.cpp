@@ -1,4 +1,5 @@
 #include "TDefinitionsFixture.h"
+#include "TTestWait.h"
 
 #include "app/TIniFile.h"
 #include "app/TPrompts.h"
@@ -62,16 +63,7 @@ protected:
         EXPECT_TRUE(window->CreateQueryTab());
         return *window->activeQueryTab();
     }
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& condition) { return WaitUntil(condition); }
     static bool run(TfQuery& tab, const QString& sql)
     {
         tab.Editor->setLines({sql});

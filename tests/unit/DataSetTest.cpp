@@ -12,16 +12,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "QtPrint.h"
+#include "TSqliteFile.h"
+
 using namespace quillmark;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-static void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(" / ")).toStdString() << ']';
-}
 
 namespace {
 
@@ -34,13 +29,8 @@ struct DataSetTest : ::testing::Test {
 
     void SetUp() override
     {
-        TSessionConfig c;
-        c.LibraryName = QStringLiteral("QSQLITE");
-        c.Params.set(QStringLiteral("Database"), dir.filePath(QStringLiteral("t.db")));
-        session.setConfig(c);
-        session.open();
-        other.setConfig(c);
-        other.open();
+        OpenSqliteFile(session, dir.filePath(QStringLiteral("t.db")));
+        OpenSqliteFile(other, dir.filePath(QStringLiteral("t.db")));
     }
 
     static void run(TSession& s, const QString& sql)

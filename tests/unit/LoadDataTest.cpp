@@ -12,16 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "QtPrint.h"
+#include "TSqliteFile.h"
+
 using namespace quillmark;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-static void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(" / ")).toStdString() << ']';
-}
 
 namespace loadtest {
 struct TLoadColumn {
@@ -43,11 +38,7 @@ struct LoadDataTest : ::testing::Test {
 
     void SetUp() override
     {
-        TSessionConfig c;
-        c.LibraryName = QStringLiteral("QSQLITE");
-        c.Params.set(QStringLiteral("Database"), dir.filePath(QStringLiteral("t.db")));
-        session.setConfig(c);
-        session.open();
+        OpenSqliteFile(session, dir.filePath(QStringLiteral("t.db")));
         QSqlQuery(session.db()).exec("create table tree (ID integer, PARENT_ID integer, NAME varchar(10))");
         rows.setStatement({QStringLiteral("select * from"), QStringLiteral("tree"), QString(), QString()});
     }
