@@ -26,26 +26,36 @@ QString trimBlanks(const QString& s)
 
 struct TColumn {
     QString name;    // between the brackets, without the padding
-    qsizetype start; // 0-based
+    qsizetype start; // 0-based, in characters
     qsizetype width;
 };
+
+// Widths and positions count characters (code points), as the export writes them, so a
+// character outside the basic plane takes one place, not two.
+using TChars = QList<uint>;
+
+QString textOf(const TChars& chars, qsizetype from, qsizetype count)
+{
+    return QString::fromUcs4(chars.constData() + from, count);
+}
 
 // The header's bracketed pieces in order; each column is as wide as its piece and starts
 // where the pieces before it end, whatever text lies between them.
 QList<TColumn> columnsOf(const QString& header)
 {
+    const TChars chars = header.toUcs4();
     QList<TColumn> columns;
     qsizetype start = 0;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype open = header.indexOf(u'<', pos);
+        const qsizetype open = chars.indexOf(uint(u'<'), pos);
         if (open < 0)
             break;
-        const qsizetype close = header.indexOf(u'>', open + 1);
+        const qsizetype close = chars.indexOf(uint(u'>'), open + 1);
         if (close < 0)
             break;
         const qsizetype width = close - open + 1;
-        columns.append({trimBlanks(header.mid(open + 1, width - 2)).toUpper(), start, width});
+        columns.append({trimBlanks(textOf(chars, open + 1, width - 2)).toUpper(), start, width});
         start += width;
         pos = close + 1;
     }
@@ -88,7 +98,7 @@ void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
     const QList<TColumn> columns = columnsOf(lines.next());
     const QList<TFieldDef>& fields = rows.fields();
     while (!lines.atEnd()) {
-        const QString line = lines.next();
+        const TChars line = lines.next().toUcs4();
         const int row = rows.appendRow();
         for (int f = 0; f < fields.size(); ++f) {
             const auto column = std::find_if(columns.begin(), columns.end(), [&](const TColumn& c) {
@@ -96,7 +106,7 @@ void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
             });
             if (column == columns.end() || line.size() < column->start + column->width)
                 throw TError(readField(fields[f].Name));
-            rows.setFieldText(row, f, trimBlanks(line.mid(column->start, column->width)));
+            rows.setFieldText(row, f, trimBlanks(textOf(line, column->start, column->width)));
         }
         rows.post();
     }
