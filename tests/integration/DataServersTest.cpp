@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -203,5 +204,55 @@ INSTANTIATE_TEST_SUITE_P(Servers, DataServersTest,
                          ::testing::Values(Server{"PostgreSQL", "PostgreSQL", "PG"},
                                            Server{"MariaDB", "MySQL", "MY"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Firebird's sample database may only be read here: its rows on the Data page, sorted by a
+// title click and exported on the export job's own session.
+TEST(DataFirebirdTest, SampleRowsAreReadSortedAndExported)
+{
+    const QString database = qEnvironmentVariable("QM_FB_DB");
+    ASSERT_FALSE(database.isEmpty()) << "run the tests through `make test`";
+    TDefinitionsFixture defs;
+    TSettings settings{defs.settingsFile()};
+    TScriptedPrompts prompts;
+    TDM dm{settings};
+    TIniFile(defs.connections()).writeString("FB", "DriverName", "Firebird");
+    TIniFile(defs.connections()).writeString("FB", "Database", database);
+    ASSERT_TRUE(ConnectMainSession(dm, prompts, "FB", qEnvironmentVariable("QM_FB_USER"),
+                                   qEnvironmentVariable("QM_FB_PASSWORD")));
+    {
+        TfMain window(dm, prompts);
+        window.show();
+        ASSERT_TRUE(window.LoadTables("COUNTRY", true));
+        const auto found = window.TreeView->findItems("COUNTRY", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        window.TreeView->setCurrentItem(found.first());
+        window.PageControl->setCurrentIndex(1);
+        QApplication::processEvents();
+        TClientDataSet& rows = *window.clData;
+        ASSERT_TRUE(rows.isOpen());
+        const int country = rows.fieldIndex("COUNTRY");
+        ASSERT_GE(country, 0);
+        window.GridDataTitleClick(country);
+        window.GridDataTitleClick(country);
+        EXPECT_EQ(window.statusText(1), "ORDER BY COUNTRY DESC");
+        EXPECT_EQ(rows.fieldText(0, country), "USA");
+
+        const QString file = defs.path("country.sql");
+        prompts.answerFile(file);
+        prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        ASSERT_TRUE(window.runAction(window.acSaveResult));
+        ASSERT_TRUE(WaitUntil([&] { return !window.dataExportRunning(); }));
+        for (const auto& a : prompts.asked)
+            EXPECT_NE(a.kind, TScriptedPrompts::Kind::Message) << a.text.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), rows.rowCount());
+        EXPECT_EQ(lines.value(0), "INSERT INTO COUNTRY (COUNTRY, CURRENCY) VALUES('USA', 'Dollar');");
+        window.PageControl->setCurrentIndex(0);
+    }
+    WaitForSaveJobs();
+    DisconnectMainSession(dm);
+}
 
 } // namespace
