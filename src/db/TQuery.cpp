@@ -299,8 +299,11 @@ void TQuery::describe()
         TFieldDef d;
         d.Name = f.name();
         if (stmt) {
+            // The driver drops every '"' from column names; the statement has them whole.
+            const char* name = sqlite3_column_name(stmt, i);
             const char* decl = sqlite3_column_decltype(stmt, i);
-            d = schema::SqliteDeclaredField(f.name(), decl ? QString::fromUtf8(decl) : QString(), false);
+            d = schema::SqliteDeclaredField(name ? QString::fromUtf8(name) : f.name(),
+                                            decl ? QString::fromUtf8(decl) : QString(), false);
         } else if (lib == u"QPSQL") {
             d.DataType = pgType(f.typeID(), d.Size, d.Precision, int(f.length()), int(f.precision()));
         } else if (lib == u"QMYSQL" || lib == u"QMARIADB") {

@@ -253,10 +253,11 @@ TEST_F(DataSetTest, HostileTableAndFieldNamesAreWrittenAsNames)
 {
     run("create table keep (k integer)");
     run("insert into keep values (1)");
-    run(R"(create table "t""; drop table keep; --" ("x'; drop table keep; --" text, "a :b ?" text))");
+    run(R"(create table "t""; drop table keep; --" ("x""'; drop table keep; --" text, "a :b ?" text))");
     run(R"(insert into "t""; drop table keep; --" values ('one', 'a1'), ('two', 'a2'))");
     openTable(R"("t""; drop table keep; --")");
     ASSERT_EQ(rows.fields().size(), 2);
+    EXPECT_EQ(rows.fields()[0].Name, R"(x"'; drop table keep; --)") << "the quote stays in the name";
 
     rows.setFieldText(0, 1, "it's; drop table keep; --");
     rows.deleteRow(1);
