@@ -10,6 +10,8 @@ if [ ! -s "$bin/demo.db" ]; then
   sqlite3 "$bin/demo.db.tmp" < "$root/data/demo.sql" >/dev/null
   mv "$bin/demo.db.tmp" "$bin/demo.db"
 fi
+# WAL, so that a half-read result in one tab or on the Data page does not lock out writers.
+sqlite3 "$bin/demo.db" 'PRAGMA journal_mode=WAL;' >/dev/null
 if ! grep -qi '^\[demo\]' "$bin/dbxconnections.ini" 2>/dev/null; then
   printf '\n[Demo]\nDriverName=SQLite\nDatabase=%s\nUser_Name=demo\n' "$bin/demo.db" >> "$bin/dbxconnections.ini"
 fi
