@@ -1,4 +1,5 @@
 // Rows per second of a text export of a million-row SQLite result, and the memory it takes.
+#include "../common/BenchMemory.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "export/UExportJob.h"
@@ -11,21 +12,6 @@
 #include <cstdio>
 
 using namespace quillmark;
-
-namespace {
-
-long rssKb()
-{
-    QFile f("/proc/self/status");
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-} // namespace
 
 int main()
 {

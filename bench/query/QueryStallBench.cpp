@@ -1,6 +1,7 @@
 // How long the GUI thread's event loop stalls while a tab's statement runs on its session thread,
 // and how memory grows while a million-row result is read packet by packet.
 // Reads the QM_PG_* variables that scripts/services.sh env prints.
+#include "../common/BenchMemory.h"
 #include "db/TQuery.h"
 #include "db/TSessionThread.h"
 
@@ -15,17 +16,6 @@
 using namespace quillmark;
 
 namespace {
-
-long rssKb()
-{
-    QFile f("/proc/self/status");
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
 
 TSessionConfig pgConfig()
 {

@@ -36,7 +36,7 @@ using TChars = QList<uint>;
 
 QString textOf(const TChars& chars, qsizetype from, qsizetype count)
 {
-    return QString::fromUcs4(chars.constData() + from, count);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + from, count);
 }
 
 // The header's bracketed pieces in order; each column is as wide as its piece and starts

@@ -1,10 +1,5 @@
 #include "mainwindow/uMain.h"
 
-#include "data/TClientDataSet.h"
-#include "export/TSaveThread.h"
-#include "export/UExportFormat.h"
-#include "export/uParamQResult.h"
-
 #include "app/TBusyCursor.h"
 #include "app/TError.h"
 #include "app/TPrompts.h"
@@ -12,6 +7,10 @@
 #include "app/UFontSpec.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "data/TClientDataSet.h"
+#include "export/TSaveThread.h"
+#include "export/UExportFormat.h"
+#include "export/uParamQResult.h"
 #include "mainwindow/TTreeMouse.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"

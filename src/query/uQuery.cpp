@@ -1,13 +1,12 @@
 #include "query/uQuery.h"
 
-#include "export/TSaveThread.h"
-
 #include "app/TPrompts.h"
 #include "app/UNavigator.h"
 #include "app/UFontSpec.h"
 #include "app/UGridLook.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "export/TSaveThread.h"
 #include "query/TParamPage.h"
 #include "query/TResultModel.h"
 #include "query/TSynEdit.h"
@@ -15,8 +14,8 @@
 #include "query/USqlText.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QCollator>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -600,13 +599,12 @@ void TfQuery::exportDone()
 {
     m_saveJob = nullptr;
     // The job's rewinds ran the statement again: the grid reads the result from its start.
+    m_result->setPaused(false);
     if (m_result->isOpen()) {
         m_result->open(m_result->fields());
-        m_result->setPaused(false);
         if (m_result->canFetchMore({}))
             m_result->fetchMore({});
     }
-    m_result->setPaused(false);
     btnSaveRes->setEnabled(m_result->isOpen());
     setActivity(QString());
     setStopSaveVisible(false);
