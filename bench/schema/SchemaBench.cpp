@@ -1,7 +1,7 @@
 // Times the table tree's list part on a schema of 20,000 tables: the schema listing, the
 // sorted list building, and both together as a load does. SQLite always; PostgreSQL when the
 // QM_PG_* variables are set (the tables go into a schema of their own, dropped afterwards).
-#include "app/TError.h"
+#include "base/TError.h"
 #include "db/TSchema.h"
 #include "db/TSession.h"
 #include "schema/UTableTree.h"

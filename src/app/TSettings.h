@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TIniFile.h"
+#include "base/TIniFile.h"
 #include "app/USettingsKeys.h"
 
 #include <QString>

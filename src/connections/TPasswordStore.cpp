@@ -1,6 +1,6 @@
 #include "connections/TPasswordStore.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "connections/USessions.h"
 
-#include "app/TIniFile.h"
+#include "base/TIniFile.h"
 #include "db/TDbxRegistry.h"
 
 namespace quillmark {

@@ -1,7 +1,7 @@
 #include "connections/uAddAlias.h"
 
-#include "app/TError.h"
-#include "app/TIniFile.h"
+#include "base/TError.h"
+#include "base/TIniFile.h"
 #include "app/TPrompts.h"
 #include "db/TDbxRegistry.h"
 

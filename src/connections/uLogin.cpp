@@ -1,8 +1,8 @@
 #include "connections/uLogin.h"
 
 #include "app/TBusyCursor.h"
-#include "app/TError.h"
-#include "app/TIniFile.h"
+#include "base/TError.h"
+#include "base/TIniFile.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"

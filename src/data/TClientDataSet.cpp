@@ -1,6 +1,6 @@
 #include "data/TClientDataSet.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
 

@@ -1,6 +1,6 @@
 #include "data/UDbfReader.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "dbf/UDbfError.h"
 #include "dbf/UTableEngine.h"
 

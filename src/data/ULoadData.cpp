@@ -1,6 +1,6 @@
 #include "data/ULoadData.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "data/TClientDataSet.h"
 #include "data/UDbfReader.h"
 #include "dbf/UCodePage.h"

@@ -4,7 +4,7 @@
 #include "mainwindow/uMain.h"
 
 #include "app/TBusyCursor.h"
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TPrompts.h"
 #include "app/UGridLook.h"
 #include "app/uDM.h"

@@ -1,7 +1,7 @@
 #include "db/TDbxRegistry.h"
 
-#include "app/TError.h"
-#include "app/TIniFile.h"
+#include "base/TError.h"
+#include "base/TIniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "db/TSchema.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
 

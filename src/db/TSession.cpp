@@ -1,6 +1,6 @@
 #include "db/TSession.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 
 #include <QAtomicInt>
 #include <QSqlError>

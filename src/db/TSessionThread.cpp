@@ -1,6 +1,6 @@
 #include "db/TSessionThread.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 
 #include <QCoreApplication>
 #include <QMutex>

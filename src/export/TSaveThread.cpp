@@ -1,6 +1,6 @@
 #include "export/TSaveThread.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TSettings.h"
 #include "db/TQuery.h"
 #include "db/TSessionThread.h"

@@ -1,6 +1,6 @@
 #include "export/UExportJob.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/UFieldType.h"
 #include "export/UDbfWriter.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/uMain.h"
 
 #include "app/TBusyCursor.h"
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TPrompts.h"
 #include "app/UNavigator.h"
 #include "app/UFontSpec.h"

@@ -1,6 +1,6 @@
 #include "query/UQueryDocument.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TPrompts.h"
 #include "query/TParamPage.h"
 #include "query/TSynEdit.h"

@@ -1,6 +1,6 @@
 #include "query/UQueryFile.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TSettings.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TDefinitionsFixture.h"
 
-#include "app/TIniFile.h"
+#include "base/TIniFile.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"

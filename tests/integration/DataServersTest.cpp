@@ -1,7 +1,7 @@
 #include "TDefinitionsFixture.h"
 #include "TTestWait.h"
 
-#include "app/TIniFile.h"
+#include "base/TIniFile.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"

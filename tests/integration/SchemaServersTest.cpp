@@ -1,4 +1,4 @@
-#include "app/TError.h"
+#include "base/TError.h"
 #include "app/TSettings.h"
 #include "db/TSession.h"
 #include "schema/UStructure.h"

@@ -1,4 +1,4 @@
-#include "app/TError.h"
+#include "base/TError.h"
 #include "data/TClientDataSet.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"

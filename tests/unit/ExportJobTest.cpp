@@ -1,6 +1,6 @@
 #include "QtPrint.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "dbf/UCodePage.h"

@@ -1,4 +1,4 @@
-#include "app/TError.h"
+#include "base/TError.h"
 #include "data/TClientDataSet.h"
 #include "data/ULoadData.h"
 #include "db/TSession.h"

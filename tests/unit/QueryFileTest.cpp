@@ -1,4 +1,4 @@
-#include "app/TError.h"
+#include "base/TError.h"
 #include "query/UQueryFile.h"
 
 #include "QtPrint.h"

@@ -1,6 +1,6 @@
-#include "app/TIniFile.h"
+#include "base/TIniFile.h"
 
-#include "app/TError.h"
+#include "base/TError.h"
 
 #include <QFile>
 #include <QFileInfo>
