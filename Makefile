@@ -1,5 +1,5 @@
 # The two commands of the README, plus the build alone. Each installs what it lacks.
-.PHONY: run test build bench clean
+.PHONY: run test build bench clean install package package-test
 
 run:
 	@scripts/run.sh
@@ -12,6 +12,21 @@ build:
 
 bench:
 	@scripts/bench.sh
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging/folder]
+PREFIX ?= /usr/local
+install:
+	@scripts/build.sh
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# build/quillmark_<version>-1_<arch>.deb
+package:
+	@scripts/build.sh
+	cd build && cpack -G DEB
+
+# Installs the package on a clean Debian 12 (debootstrap) and starts it there; a few minutes.
+package-test:
+	@scripts/package-chroot.sh
 
 clean:
 	rm -rf build

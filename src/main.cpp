@@ -1,6 +1,7 @@
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
+#include "base/TFileLocations.h"
 #include "connections/uLogin.h"
 #include "db/TSessionThread.h"
 #include "export/TSaveThread.h"
@@ -13,6 +14,7 @@ using namespace quillmark;
 // The start sequence, in its fixed order; everything else lives in the windows it makes.
 int main(int argc, char** argv)
 {
+    TFileLocations::current().prepareUserFiles();
     TSettings settings(TSettings::defaultFileName());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));

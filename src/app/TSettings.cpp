@@ -1,6 +1,6 @@
 #include "app/TSettings.h"
 
-#include <QFileInfo>
+#include "base/TFileLocations.h"
 
 namespace quillmark {
 
@@ -15,11 +15,7 @@ TSettings::TSettings(QString fileName) : m_ini(std::move(fileName)) {}
 
 QString TSettings::defaultFileName()
 {
-    const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    const QString base = exe.completeSuffix().isEmpty()
-        ? exe.absoluteFilePath()
-        : exe.absolutePath() + u'/' + exe.completeBaseName();
-    return base + QStringLiteral(".ini");
+    return TFileLocations::current().settingsFile;
 }
 
 bool TSettings::read(const TBoolSetting& k) const

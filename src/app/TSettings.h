@@ -26,12 +26,13 @@ struct TFontSpec {
     bool operator==(const TFontSpec&) const = default;
 };
 
-// The user's settings file beside the executable. One per process, passed to whoever needs it.
+// The user's settings file. One per process, passed to whoever needs it.
 class TSettings {
 public:
     explicit TSettings(QString fileName);
 
-    // The running executable's path with its extension replaced by ".ini".
+    // The running executable's path with its extension replaced by ".ini"; for an installed
+    // program $XDG_CONFIG_HOME/quillmark/quillmark.ini (TFileLocations).
     static QString defaultFileName();
 
     TIniFile& ini() { return m_ini; }

@@ -1,44 +1,26 @@
 #include "db/TDbxRegistry.h"
 
 #include "base/TError.h"
+#include "base/TFileLocations.h"
 #include "base/TIniFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace quillmark::dbx {
 
-namespace {
-QString exeFolder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
-
-QString configured(const char* key, const char* fallback)
-{
-    const QString value = TIniFile(userSettingsFile())
-                              .readString(QStringLiteral("DBExpress"), QString::fromUtf8(key), {})
-                              .trimmed();
-    return value.isEmpty() ? exeFolder() + u'/' + QString::fromUtf8(fallback) : value;
-}
-} // namespace
-
 QString userSettingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/quillmark/dbexpress.ini");
+    return TFileLocations::overrideFile();
 }
 
 QString connectionFile()
 {
-    return configured("Connection Registry File", "dbxconnections.ini");
+    return TFileLocations::current().connectionFile;
 }
 
 QString driverFile()
 {
-    return configured("Driver Registry File", "dbxdrivers.ini");
+    return TFileLocations::current().driverFile;
 }
 
 QStringList driverNames()

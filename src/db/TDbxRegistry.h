@@ -5,9 +5,10 @@
 
 namespace quillmark {
 
-// Where the connection and driver definitions files are: beside the executable unless the
-// user's own setting names other paths ($XDG_CONFIG_HOME/quillmark/dbexpress.ini, section
-// [DBExpress], keys "Connection Registry File" and "Driver Registry File").
+// Where the connection and driver definitions files are (TFileLocations: beside the executable,
+// or in the user's folder for an installed program) unless the user's own setting names other
+// paths ($XDG_CONFIG_HOME/quillmark/dbexpress.ini, section [DBExpress], keys
+// "Connection Registry File" and "Driver Registry File").
 namespace dbx {
 
 QString userSettingsFile();
