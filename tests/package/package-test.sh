@@ -48,5 +48,11 @@ for s in $sizes; do
 done
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/quillmark.svg" || fail "the scalable icon is no SVG"
 
+# make install's rules honour DESTDIR and another prefix; the program finds its data relative to bin/.
+DESTDIR=$work/dest cmake --install "$build" --prefix /opt/qm >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+for f in bin/quillmark share/quillmark/dbxdrivers.ini share/applications/quillmark.desktop share/icons/hicolor/48x48/apps/quillmark.png; do
+  [ -f "$work/dest/opt/qm/$f" ] || fail "DESTDIR install lacks /opt/qm/$f"
+done
+
 "$here/first-start.sh" "$root/usr/bin/quillmark" "$work/start" "$root/usr"
 echo "package $(basename "$deb"): control fields, files and first start checked"
