@@ -2,6 +2,7 @@
 # services.sh start|stop|env — private PostgreSQL and MariaDB instances on loopback in $SVC_DIR,
 # and the system Firebird service with its employee sample. Run as root (or with sudo).
 # "env" prints the QM_* variables the integration tests read.
+# services.sh keychain_start|keychain_stop|keychain_env — a desktop keychain for the tests.
 set -euo pipefail
 SVC_DIR=${SVC_DIR:-/tmp/quillmark-services}
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -63,6 +64,52 @@ env() {
   echo "QM_PG_HOST=127.0.0.1 QM_PG_PORT=$PG_PORT QM_PG_DB=qm_test QM_PG_USER=qm_test QM_PG_PASSWORD=qm_test_pw"
   echo "QM_MY_HOST=127.0.0.1 QM_MY_PORT=$MY_PORT QM_MY_DB=qm_test QM_MY_USER=qm_test QM_MY_PASSWORD=qm_test_pw"
   echo "QM_FB_DB=localhost:$FDB QM_FB_USER=qm_test QM_FB_PASSWORD=qm_test_pw"
+}
+
+# Desktop keychains for the tests, each gnome-keyring's Secret Service on a private session bus in
+# $SVC_DIR/keychain/NAME, its login keyring made with a test password: "open" is unlocked, "locked"
+# is locked (unlocking needs a prompt, which there is no desktop to show), and "stalled" is stopped,
+# so it takes calls and never answers. Runs as the caller.
+KC=$SVC_DIR/keychain
+KC_PASSWORD=qm_keyring_pw
+keychain_owned() {
+  dbus-send --bus="unix:path=$KC/$1/bus" --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true
+}
+keychain_daemon() {   # NAME [--unlock]
+  local d=$KC/$1
+  ( export DBUS_SESSION_BUS_ADDRESS="unix:path=$d/bus" HOME="$d/home" XDG_DATA_HOME="$d/home/.local/share" \
+      XDG_CONFIG_HOME="$d/home/.config" XDG_RUNTIME_DIR="$d/run"
+    printf %s "$KC_PASSWORD" | setsid gnome-keyring-daemon --foreground ${2:-} --components=secrets \
+      >>"$d/daemon.log" 2>&1 &
+    echo $! >"$d/daemon.pid" )
+  # Never asked for by name before the daemon owns it: the bus would start another by activation.
+  for _ in $(seq 100); do keychain_owned "$1" && return 0; sleep 0.1; done
+  cat "$d/bus.log" "$d/daemon.log" >&2; echo "The test keychain $1 did not start" >&2; exit 1
+}
+keychain_start() {
+  for name in open locked stalled; do
+    local d=$KC/$name
+    mkdir -p "$d/home" "$d/run"; chmod 700 "$KC" "$d" "$d/run"
+    dbus-daemon --session --fork --print-pid=1 --address="unix:path=$d/bus" >"$d/bus.pid" 2>"$d/bus.log"
+    keychain_daemon "$name" --unlock
+  done
+  kill "$(cat "$KC/locked/daemon.pid")"   # a new daemon finds the keyring file locked
+  for _ in $(seq 100); do keychain_owned locked || break; sleep 0.1; done
+  keychain_daemon locked
+  kill -STOP "$(cat "$KC/stalled/daemon.pid")"
+}
+keychain_stop() {
+  for name in open locked stalled; do
+    for f in "$KC/$name/daemon.pid" "$KC/$name/bus.pid"; do
+      if [ -s "$f" ]; then kill -CONT "$(cat "$f")" 2>/dev/null || true; kill "$(cat "$f")" 2>/dev/null || true; fi
+      rm -f "$f"
+    done
+  done
+}
+keychain_env() {
+  echo "QM_KEYCHAIN_BUS=unix:path=$KC/open/bus QM_KEYCHAIN_HOME=$KC/open/home"
+  echo "QM_KEYCHAIN_LOCKED_BUS=unix:path=$KC/locked/bus QM_KEYCHAIN_STALLED_BUS=unix:path=$KC/stalled/bus"
 }
 
 "$@"

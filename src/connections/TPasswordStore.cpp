@@ -1,6 +1,9 @@
 #include "connections/TPasswordStore.h"
 
 #include "base/TError.h"
+#include "base/TIniFile.h"
+#include "connections/TKeychain.h"
+#include "db/TDbxRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +17,12 @@
 
 namespace quillmark {
 
-TPasswordStore::TPasswordStore(QString keyFile) : m_keyFile(std::move(keyFile))
+namespace {
+const QString passwordKey = QString::fromUtf8(dbx::PasswordKey);
+}
+
+TPasswordStore::TPasswordStore(QString keyFile, TKeychain* keychain)
+    : m_keyFile(std::move(keyFile)), m_keychain(keychain)
 {
     if (sodium_init() < 0)
         throw TError(QStringLiteral("The password protection library failed to start"));
@@ -88,6 +96,73 @@ QString TPasswordStore::open(const QString& stored) const
         != 0)
         return {};
     return QString::fromUtf8(clear);
+}
+
+QString TPasswordStore::keychainKey(const TIniFile& definitions, const QString& alias)
+{
+    return QFileInfo(definitions.fileName()).absoluteFilePath() + u'[' + alias + u']';
+}
+
+bool TPasswordStore::sealing() const
+{
+    return !m_keychain || !m_keychain->available();
+}
+
+QString TPasswordStore::recall(TIniFile& definitions, const QString& alias)
+{
+    const QString stored = definitions.readString(alias, passwordKey, {});
+    if (!stored.isEmpty() && !stored.startsWith(QLatin1String(Prefix)))
+        return stored;   // another tool's clear entry: read, and left to that tool
+    if (!stored.isEmpty()) {
+        const QString password = open(stored);
+        if (!password.isEmpty() && m_keychain
+            && m_keychain->write(keychainKey(definitions, alias), password) == TKeychain::Result::Done) {
+            try {
+                definitions.deleteKey(alias, passwordKey);
+            } catch (const TError&) {
+                // The sealed entry stays beside the keychain's copy; the next read moves it again.
+            }
+        }
+        return password;
+    }
+    QString password;
+    if (m_keychain)
+        m_keychain->read(keychainKey(definitions, alias), password);
+    return password;
+}
+
+void TPasswordStore::remember(TIniFile& definitions, const QString& alias, const QString& password)
+{
+    if (m_keychain
+        && m_keychain->write(keychainKey(definitions, alias), password) == TKeychain::Result::Done) {
+        definitions.deleteKey(alias, passwordKey);
+        return;
+    }
+    definitions.writeString(alias, passwordKey, seal(password));
+}
+
+void TPasswordStore::forget(TIniFile& definitions, const QString& alias)
+{
+    dropAlias(definitions, alias);
+    definitions.deleteKey(alias, passwordKey);
+}
+
+void TPasswordStore::renameAlias(const TIniFile& definitions, const QString& from, const QString& to)
+{
+    if (!m_keychain || from == to)
+        return;
+    QString password;
+    if (m_keychain->read(keychainKey(definitions, from), password) != TKeychain::Result::Done
+        || password.isEmpty())
+        return;
+    if (m_keychain->write(keychainKey(definitions, to), password) == TKeychain::Result::Done)
+        m_keychain->remove(keychainKey(definitions, from));
+}
+
+void TPasswordStore::dropAlias(const TIniFile& definitions, const QString& alias)
+{
+    if (m_keychain)
+        m_keychain->remove(keychainKey(definitions, alias));
 }
 
 } // namespace quillmark

@@ -6,6 +6,7 @@
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
+#include "connections/TKeychain.h"
 #include "connections/TPasswordStore.h"
 #include "connections/USessions.h"
 #include "connections/uAddAlias.h"
@@ -27,7 +28,6 @@ namespace quillmark {
 
 namespace {
 const QString userKey = QString::fromUtf8(dbx::UserNameKey);
-const QString passwordKey = QString::fromUtf8(dbx::PasswordKey);
 
 QPushButton* button(const char* name, const QString& text, QWidget* parent)
 {
@@ -41,7 +41,8 @@ QPushButton* button(const char* name, const QString& text, QWidget* parent)
 TfLogin::TfLogin(TSettings& settings, TPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_prompts(prompts),
       m_connections(std::make_unique<TIniFile>(dbx::connectionFile())),
-      m_passwords(std::make_unique<TPasswordStore>())
+      m_passwords(std::make_unique<TPasswordStore>(TPasswordStore::defaultKeyFile(),
+                                                   &TKeychain::desktop()))
 {
     setObjectName(QStringLiteral("fLogin"));
     setWindowTitle(QStringLiteral("Login..."));
@@ -82,10 +83,15 @@ TfLogin::TfLogin(TSettings& settings, TPrompts& prompts, QWidget* parent)
     okCancel->addStretch();
     okCancel->addWidget(btnOK);
     okCancel->addWidget(btnCancel);
+    m_keychainNote = new QLabel(this);
+    m_keychainNote->setObjectName(QStringLiteral("lbKeychainNote"));
+    m_keychainNote->setWordWrap(true);
+    m_keychainNote->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(8);
     layout->addLayout(okCancel);
+    layout->addWidget(m_keychainNote);
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 
     // The password box comes first, so it has the focus when the dialog opens.
@@ -144,9 +150,27 @@ void TfLogin::AliasEditChange()
         return;
     }
     UserEdit->setText(m_connections->readString(alias, userKey, {}));
-    const QString password = m_passwords->open(m_connections->readString(alias, passwordKey, {}));
+    const QString password = m_passwords->recall(*m_connections, alias);
     PassEdit->setText(password);
     cbSavePass->setChecked(!password.isEmpty());
+    showKeychainNote();
+}
+
+void TfLogin::showKeychainNote()
+{
+    TKeychain& keychain = TKeychain::desktop();
+    if (keychain.available())
+        return;
+    const QString note = QStringLiteral(
+        "No desktop keychain: a saved password is kept sealed in the connection definitions file.");
+    cbSavePass->setToolTip(note + u'\n' + keychain.reason());
+    if (!keychain.takeFallbackNote())
+        return;
+    m_keychainNote->setText(note);
+    m_keychainNote->show();
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                : layout()->totalSizeHint().height();
+    setFixedSize(width(), h);
 }
 
 void TfLogin::btnAddClick()
@@ -178,6 +202,7 @@ void TfLogin::btnEditClick()
     if (m_prompts.execDialog(dialog) == QDialog::Accepted) {
         const QString name = dialog.aliasName();
         if (name != old) {
+            m_passwords->renameAlias(*m_connections, old, name);
             try {
                 // The dialog wrote into the same section when only the letter case changed.
                 if (name.compare(old, Qt::CaseInsensitive) == 0)
@@ -199,12 +224,14 @@ void TfLogin::btnDelClick()
 {
     if (AliasEdit->currentIndex() < 0)
         return;
+    const QString alias = AliasEdit->currentText();
     try {
-        m_connections->eraseSection(AliasEdit->currentText());
+        m_connections->eraseSection(alias);
     } catch (const TError& e) {
         m_prompts.defaultError(e.message());
         return;
     }
+    m_passwords->dropAlias(*m_connections, alias);
     {
         const QSignalBlocker block(AliasEdit);
         AliasEdit->removeItem(AliasEdit->currentIndex());
@@ -234,9 +261,9 @@ bool ExecuteLogin(TSettings& settings, TPrompts& prompts, QString& alias, QStrin
             TIniFile& connections = dialog.connections();
             connections.writeString(alias, userKey, user);
             if (dialog.cbSavePass->isChecked() && !password.isEmpty())
-                connections.writeString(alias, passwordKey, TPasswordStore().seal(password));
+                dialog.passwords().remember(connections, alias, password);
             else
-                connections.deleteKey(alias, passwordKey);
+                dialog.passwords().forget(connections, alias);
         }
     } catch (const TError& e) {
         prompts.defaultError(e.message());

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -42,16 +43,19 @@ public:
     void btnDelClick();
 
     TIniFile& connections() { return *m_connections; }
+    TPasswordStore& passwords() { return *m_passwords; }
     // Puts the name into the list in its sorted place and selects it.
     void selectAlias(const QString& name, bool add);
 
 private:
     void fillAliases();
+    void showKeychainNote();
 
     TSettings& m_settings;
     TPrompts& m_prompts;
     std::unique_ptr<TIniFile> m_connections;
     std::unique_ptr<TPasswordStore> m_passwords;
+    QLabel* m_keychainNote;   // shown once per run when passwords go to the sealed file
 };
 
 // Runs the sign-in; true when it closed with OK (and the entries were written).

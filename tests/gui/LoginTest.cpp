@@ -3,6 +3,7 @@
 #include "base/TIniFile.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
+#include "connections/TKeychain.h"
 #include "connections/TPasswordStore.h"
 #include "connections/USessions.h"
 #include "connections/uAddAlias.h"
@@ -10,6 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -242,6 +246,33 @@ TEST_F(LoginTest, ClearPasswordWrittenByAnotherToolIsStillRead)
     login.AliasEditChange();
     EXPECT_EQ(login.PassEdit->text(), "plain");
     EXPECT_TRUE(login.cbSavePass->isChecked());
+}
+
+TEST_F(LoginTest, WithoutAKeychainTheDialogSaysOnceThatPasswordsAreSealed)
+{
+    defs.write("dbxconnections.ini", "[A]\nUser_Name=u\n");
+    const QString note =
+        "No desktop keychain: a saved password is kept sealed in the connection definitions file.";
+    QElapsedTimer clock;
+    clock.start();
+    {
+        TfLogin login(settings, prompts);
+        login.selectAlias("A", false);
+        login.AliasEditChange();
+        auto* label = login.findChild<QLabel*>("lbKeychainNote");
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->isHidden());
+        EXPECT_EQ(label->text(), note);
+        EXPECT_TRUE(login.cbSavePass->toolTip().startsWith(note));
+        EXPECT_EQ(login.cbSavePass->text(), "Save password");
+        EXPECT_GE(login.height(), login.layout()->totalMinimumSize().height()) << "room for the note";
+    }
+    EXPECT_LT(clock.elapsed(), TKeychain::DefaultTimeoutMs) << "no bus answers at once";
+    TfLogin again(settings, prompts);
+    again.selectAlias("A", false);
+    again.AliasEditChange();
+    EXPECT_TRUE(again.findChild<QLabel*>("lbKeychainNote")->isHidden()) << "once per run";
+    EXPECT_TRUE(again.cbSavePass->toolTip().startsWith(note));
 }
 
 TEST_F(LoginTest, CancelWritesNothing)

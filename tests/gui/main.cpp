@@ -4,6 +4,8 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No desktop keychain here: passwords take the sealed form (tests/integration/keychain has one).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmark-no-bus");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     ::testing::InitGoogleTest(&argc, argv);
