@@ -41,8 +41,8 @@ QPushButton* button(const char* name, const QString& text, QWidget* parent)
 TfLogin::TfLogin(TSettings& settings, TPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_prompts(prompts),
       m_connections(std::make_unique<TIniFile>(dbx::connectionFile())),
-      m_passwords(std::make_unique<TPasswordStore>(TPasswordStore::defaultKeyFile(),
-                                                   &TKeychain::desktop()))
+      m_keychain(TKeychain::desktop()),
+      m_passwords(std::make_unique<TPasswordStore>(TPasswordStore::defaultKeyFile(), &m_keychain))
 {
     setObjectName(QStringLiteral("fLogin"));
     setWindowTitle(QStringLiteral("Login..."));
@@ -158,13 +158,12 @@ void TfLogin::AliasEditChange()
 
 void TfLogin::showKeychainNote()
 {
-    TKeychain& keychain = TKeychain::desktop();
-    if (keychain.available())
+    if (m_keychain.available())
         return;
     const QString note = QStringLiteral(
         "No desktop keychain: a saved password is kept sealed in the connection definitions file.");
-    cbSavePass->setToolTip(note + u'\n' + keychain.reason());
-    if (!keychain.takeFallbackNote())
+    cbSavePass->setToolTip(note + u'\n' + m_keychain.reason());
+    if (!m_keychain.takeFallbackNote())
         return;
     m_keychainNote->setText(note);
     m_keychainNote->show();

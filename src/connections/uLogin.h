@@ -14,6 +14,7 @@ namespace quillmark {
 
 class TDM;
 class TIniFile;
+class TKeychain;
 class TPasswordStore;
 class TPrompts;
 class TSessionThread;
@@ -54,6 +55,7 @@ private:
     TSettings& m_settings;
     TPrompts& m_prompts;
     std::unique_ptr<TIniFile> m_connections;
+    TKeychain& m_keychain;   // the desktop's, shared by every sign-in of the run
     std::unique_ptr<TPasswordStore> m_passwords;
     QLabel* m_keychainNote;   // shown once per run when passwords go to the sealed file
 };
