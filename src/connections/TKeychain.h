@@ -7,8 +7,9 @@ namespace quillmark {
 // The desktop's credential store (the Secret Service on Linux desktops) through QtKeychain.
 // Main thread only. Each call waits for its job at most the timeout, with the event loop running
 // but user input held back. After a failure other than a missing entry (no service on the bus, a
-// locked keychain the user refused to open, a timeout) the keychain is given up for the rest of
-// the run: QtKeychain runs its jobs one after another, so a hung job would hold up every later one.
+// locked keychain the user did not unlock, a timeout) the keychain is given up for the rest of the
+// run: QtKeychain runs its jobs one after another, so a hung job would hold up every later one.
+// A locked keychain reads as empty and refuses writes.
 class TKeychain {
 public:
     enum class Result { Done, NotFound, Unavailable };

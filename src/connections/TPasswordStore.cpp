@@ -103,11 +103,6 @@ QString TPasswordStore::keychainKey(const TIniFile& definitions, const QString& 
     return QFileInfo(definitions.fileName()).absoluteFilePath() + u'[' + alias + u']';
 }
 
-bool TPasswordStore::sealing() const
-{
-    return !m_keychain || !m_keychain->available();
-}
-
 QString TPasswordStore::recall(TIniFile& definitions, const QString& alias)
 {
     const QString stored = definitions.readString(alias, passwordKey, {});

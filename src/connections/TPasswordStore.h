@@ -32,8 +32,6 @@ public:
     void dropAlias(const TIniFile& definitions, const QString& alias);
 
     static QString keychainKey(const TIniFile& definitions, const QString& alias);
-    // True while passwords go to the sealed entry instead of a keychain.
-    bool sealing() const;
 
     // Throws TError when the key cannot be made or read.
     QString seal(const QString& password) const;

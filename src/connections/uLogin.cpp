@@ -201,13 +201,13 @@ void TfLogin::btnEditClick()
     if (m_prompts.execDialog(dialog) == QDialog::Accepted) {
         const QString name = dialog.aliasName();
         if (name != old) {
-            m_passwords->renameAlias(*m_connections, old, name);
             try {
                 // The dialog wrote into the same section when only the letter case changed.
                 if (name.compare(old, Qt::CaseInsensitive) == 0)
                     m_connections->renameSection(old, name);
                 else
                     m_connections->eraseSection(old);
+                m_passwords->renameAlias(*m_connections, old, name);
             } catch (const TError& e) {
                 m_prompts.defaultError(e.message());
             }
