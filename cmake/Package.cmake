@@ -12,9 +12,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the executable links come from dpkg-shlibdeps; the window needs a Qt platform
-# plugin, which libqt6gui6 only recommends.
+# plugin, which libqt6gui6 only recommends, and QtKeychain loads libsecret only at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
 # Each database driver is a Qt SQL plugin a user may leave out.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-mysql, libqt6sql6-odbc, libqt6sql6-ibase")

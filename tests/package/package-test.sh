@@ -18,7 +18,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quillmark ] || fail "package name $(field Package)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
 depends=$(field Depends) recommends=$(field Recommends)
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqscintilla2-qt6-15 libsodium23 qt6-qpa-plugins; do
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqscintilla2-qt6-15 libsodium23 libqt6keychain1 libsecret-1-0 qt6-qpa-plugins; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 for p in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-ibase; do
