@@ -16,3 +16,5 @@ for b in "$build"/bin/bench_*; do
   echo "== $(basename "$b")"
   (cd "$SVC_DIR" && "$b")
 done
+echo "== ratios beside the reference tools"
+"$root/scripts/bench-ratios.sh" "$build"

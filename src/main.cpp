@@ -1,5 +1,6 @@
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
+#include "app/UTimeZone.h"
 #include "app/uDM.h"
 #include "base/TFileLocations.h"
 #include "connections/uLogin.h"
@@ -14,6 +15,7 @@ using namespace quillmark;
 // The start sequence, in its fixed order; everything else lives in the windows it makes.
 int main(int argc, char** argv)
 {
+    PinProcessTimeZone();
     TFileLocations::current().prepareUserFiles();
     TSettings settings(TSettings::defaultFileName());
     QApplication app(argc, argv);

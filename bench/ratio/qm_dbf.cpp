@@ -1,0 +1,76 @@
+// The DBF engine as a whole process, for timing beside bench/ratio/dbf_ref.c on the same file:
+//   qm_dbf write N FILE   the layout dbf_ref writes, through the engine's field texts
+//   qm_dbf read FILE      every record's field texts, as the loader and the grid take them
+#include "dbf/UTableEngine.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace quillmark;
+
+static int writeFile(int records, const QString& path)
+{
+    const QStringList names = {"Alice", "Бориc", "Charlotte", "Dmitri", "Eve the second"};
+    QStringList amounts, days;
+    for (int i = 0; i < 1000; ++i) {
+        amounts << QString::number(i * 37.25 - 5000.5, 'f', 2);
+        days << QDate(2000, 1, 1).addDays(i * 11).toString(Qt::ISODate);
+    }
+    const QFileInfo info(path);
+    TTableEngine out;
+    out.setFilePath(info.absolutePath());
+    out.setTableName(info.fileName());
+    out.fieldDefs().add("ID", ftInteger);
+    out.fieldDefs().add("NAME", ftString, 20);
+    out.fieldDefs().add("AMOUNT", ftBCD, 0, false, 12, 2);
+    out.fieldDefs().add("DAY", ftDate);
+    out.fieldDefs().add("OK", ftBoolean);
+    out.createTable();
+    out.open();
+    for (int i = 0; i < records; ++i) {
+        out.append();
+        out.setFieldText(0, QString::number(i));
+        out.setFieldText(1, names[i % 5]);
+        out.setFieldText(2, amounts[i % 1000]);
+        out.setFieldText(3, days[i % 1000]);
+        out.setFieldText(4, i % 3 ? QStringLiteral("True") : QStringLiteral("False"));
+        out.post();
+    }
+    out.close();
+    return 0;
+}
+
+static int readFile(const QString& path)
+{
+    const QFileInfo info(path);
+    TTableEngine in;
+    in.setFilePath(info.absolutePath());
+    in.setTableName(info.fileName());
+    in.open();
+    qint64 chars = 0, count = 0;
+    for (; !in.eof(); in.next(), ++count)
+        for (int f = 0; f < in.fieldCount(); ++f)
+            chars += in.fieldText(f).size();
+    in.close();
+    std::printf("records %lld, characters %lld\n", count, chars);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc == 4 && std::strcmp(argv[1], "write") == 0)
+            return writeFile(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (argc == 3 && std::strcmp(argv[1], "read") == 0)
+            return readFile(QString::fromLocal8Bit(argv[2]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: qm_dbf write N FILE | qm_dbf read FILE\n");
+    return 2;
+}
