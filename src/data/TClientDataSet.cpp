@@ -408,10 +408,19 @@ int TClientDataSet::appendRow()
 void TClientDataSet::setFieldText(int row, int field, const QString& text)
 {
     checkWritable();
+    recordAt(row);
+    if (field < 0 || field >= m_fields.size())
+        throw TError(QStringLiteral("Field index out of range (%1)").arg(field));
+    setFieldValue(row, field, FieldValueFromText(m_fields[field], text));
+}
+
+void TClientDataSet::setFieldValue(int row, int field, const QVariant& value)
+{
+    checkWritable();
     TRecord& rec = recordAt(row);
     if (field < 0 || field >= m_fields.size())
         throw TError(QStringLiteral("Field index out of range (%1)").arg(field));
-    rec.current[field] = FieldValueFromText(m_fields[field], text);
+    rec.current[field] = value;
     const bool first = &rec != m_pending && rec.change == TChange::None;
     if (first) {
         rec.change = TChange::Modified;

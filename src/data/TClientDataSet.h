@@ -59,6 +59,8 @@ public:
     // A new row at the end, not yet posted; a row still pending is posted first. Returns its row.
     int appendRow();
     void setFieldText(int row, int field, const QString& text);
+    // The value itself, unchecked: an empty text or blob that is not NULL (CSV loads).
+    void setFieldValue(int row, int field, const QVariant& value);
     void post();     // the pending row becomes a cached insertion
     void cancel();   // the pending row is removed
     void deleteRow(int row);

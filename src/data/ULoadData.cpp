@@ -2,6 +2,7 @@
 
 #include "base/TError.h"
 #include "data/TClientDataSet.h"
+#include "data/UCsvReader.h"
 #include "data/UDbfReader.h"
 #include "dbf/UCodePage.h"
 
@@ -141,6 +142,8 @@ void LoadDataFromFile(TClientDataSet& rows, const QString& fileName, bool dos,
     TNotificationsOff quiet(rows);
     if (fileName.endsWith(QLatin1String(".dbf"), Qt::CaseSensitive))
         loadDbf(rows, fileName, onMessage);
+    else if (fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        LoadCsvFile(rows, fileName, dos);
     else
         loadText(rows, fileName, dos);
 }

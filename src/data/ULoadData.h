@@ -8,7 +8,8 @@ namespace quillmark {
 
 class TClientDataSet;
 
-// Adds the rows of a text file in the export's fixed-width layout, or of a DBF table (".dbf"),
+// Adds the rows of a text file in the export's fixed-width layout, of a CSV file (".csv", any
+// case) or of a DBF table (".dbf"),
 // to the open rows as cached new rows; does nothing when the rows are not open. The DOS flag
 // reads a text file in the OEM code page, otherwise UTF-8. Throws TError; rows posted before a
 // failure stay, the row being built stays appended and unposted. onMessage gets the DBF

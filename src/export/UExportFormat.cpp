@@ -57,6 +57,8 @@ TExportFormat ExportFormatOf(const QString& fileName)
         return TExportFormat::Dbf;
     if (ext == u".sql")
         return TExportFormat::Sql;
+    if (ext == u".csv")
+        return TExportFormat::Csv;
     return TExportFormat::Text;
 }
 

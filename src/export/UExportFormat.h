@@ -10,9 +10,9 @@
 
 namespace quillmark {
 
-enum class TExportFormat { Text, Sql, Dbf };
+enum class TExportFormat { Text, Sql, Dbf, Csv };
 
-// ".dbf" and ".sql" in any letter case pick their formats; every other name is a text file.
+// ".dbf", ".sql" and ".csv" in any letter case pick their formats; every other name is a text file.
 TExportFormat ExportFormatOf(const QString& fileName);
 // The WIN/DOS question is skipped only for an extension of exactly ".dbf".
 bool AsksExportFormat(const QString& fileName);

@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/UFieldType.h"
+#include "export/UCsvFormat.h"
 #include "export/UDbfWriter.h"
 #include "export/UExportFormat.h"
 
@@ -55,7 +56,7 @@ void rewind(TQuery& result, QString& error)
     }
 }
 
-QString exportLines(TQuery& result, const TExportRequest& request, bool sql,
+QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat format,
                     const std::atomic_bool& stop)
 {
     QString error;
@@ -71,10 +72,20 @@ QString exportLines(TQuery& result, const TExportRequest& request, bool sql,
         const QList<TFieldDef> fields = result.fields();
         const QList<int> widths = ColumnWidths(fields);
         const QString head = SqlHead(request.tableName, fields);
-        if (!sql)
+        const bool sql = format == TExportFormat::Sql;
+        const bool csv = format == TExportFormat::Csv;
+        if (csv) {
+            const QByteArray bom = CsvPreamble(request.dos);
+            if (file.write(bom) != bom.size())
+                throw TError(fileError("Cannot write file", file));
+            writeLine(CsvHeader(fields));
+        } else if (!sql) {
             writeLine(HeaderLine(fields, widths) + QStringLiteral("END_HEAD"));
+        }
         walkRows(result, stop, [&](const TRow& row) {
-            writeLine(sql ? SqlLine(head, row, fields) : TextLine(row, widths));
+            writeLine(sql   ? SqlLine(head, row, fields)
+                      : csv ? CsvLine(row, fields)
+                            : TextLine(row, widths));
         });
     } catch (const std::exception& e) {
         error = errorText(e);
@@ -147,7 +158,7 @@ void RunExport(TQuery& result, const TExportRequest& request, const std::atomic_
     const TExportFormat format = ExportFormatOf(request.fileName);
     const QString error = format == TExportFormat::Dbf
                               ? exportDbf(result, request, stop)
-                              : exportLines(result, request, format == TExportFormat::Sql, stop);
+                              : exportLines(result, request, format, stop);
     if (!error.isEmpty())
         show(boxText("Exporting error:", error));
 }

@@ -271,8 +271,9 @@ private:
 
 // The filters of the export and load dialogs.
 inline const QString ExportFilter = QStringLiteral(
-    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|All files (*.*)|*.*");
-inline const QString LoadFilter =
-    QStringLiteral("Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|All files (*.*)|*.*");
+    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|"
+    "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+inline const QString LoadFilter = QStringLiteral(
+    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|CSV files (*.csv)|*.csv|All files (*.*)|*.*");
 
 } // namespace quillmark

@@ -211,7 +211,8 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     EXPECT_EQ(prompts.asked[0].text, "Export to file...");
     EXPECT_EQ(prompts.asked[0].choices,
               QStringList({"customers", "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
-                                        "Script files (*.sql)|*.sql|All files (*.*)|*.*",
+                                        "Script files (*.sql)|*.sql|CSV files (*.csv)|*.csv|"
+                                        "All files (*.*)|*.*",
                            "txt"}));
     EXPECT_EQ(prompts.asked[1].text, "Export to file");
     EXPECT_TRUE(w.dataExportRunning());

@@ -200,6 +200,52 @@ TEST_P(DataServersTest, ChangeOfARowSomeoneElseChangedIsRefusedAndKept)
     window->CloseDataPage();
 }
 
+// Every kind of value goes to a CSV file from the Data page and comes back the same.
+TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
+{
+    const bool pg = QLatin1String(GetParam().env) == QLatin1String("PG");
+    const QString create = QStringLiteral("create table %1 (id integer primary key, s text, "
+                                          "v varchar(30), d decimal(40,20), b %2, day date, ok boolean)")
+                               .arg("%1", pg ? "bytea" : "blob");
+    ownTables = QStringList{"qm_csv", "qm_csv2"};
+    ASSERT_TRUE(run("drop table if exists qm_csv"));
+    ASSERT_TRUE(run("drop table if exists qm_csv2"));
+    ASSERT_TRUE(run(create.arg("qm_csv")));
+    ASSERT_TRUE(run(create.arg("qm_csv2")));
+    const QString bytes = pg ? "'\\x00ff0a0d22'" : "x'00ff0a0d22'";
+    const QString noBytes = pg ? "'\\x'" : "x''";
+    const QString lines = pg ? "E'two\\r\\nlines\\nlf'" : "'two\\r\\nlines\\nlf'";
+    ASSERT_TRUE(run(QStringLiteral(
+        "insert into qm_csv values (1, null, '', null, null, null, null), "
+        "(2, '', 'a,b', 12345678901234567890.12345678901234567890, %1, '2024-02-29', true), "
+        "(3, 'say \"hi\"', '  blanks  ', -0.00000000000000000001, %2, null, false), "
+        "(4, %3, 'Иван Ёж', 0, null, null, null)").arg(bytes, noBytes, lines)));
+    expectNoBoxes();
+    showTable("qm_csv");
+    const QString file = defs.path("qm_csv.csv");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    ASSERT_TRUE(window->runAction(window->acSaveResult));
+    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    expectNoBoxes();
+
+    showTable("qm_csv2");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    ASSERT_TRUE(window->runAction(window->acLoadFromFile));
+    expectNoBoxes();
+    EXPECT_EQ(window->clData->ChangeCount(), 4);
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    expectNoBoxes();
+    for (const char* field : {"s", "v", "d", "b", "day", "ok"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(column("qm_csv2", field), column("qm_csv", field));
+    }
+    EXPECT_EQ(column("qm_csv", "s"), QStringList({"NULL", "", "say \"hi\"", "two\r\nlines\nlf"}));
+    window->PageControl->setCurrentIndex(0);
+    window->CloseDataPage();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DataServersTest,
                          ::testing::Values(Server{"PostgreSQL", "PostgreSQL", "PG"},
                                            Server{"MariaDB", "MySQL", "MY"}),
