@@ -840,6 +840,7 @@ bool TfMain::CreateQueryTab()
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(frame);
     frame->InitQueryTab();
+    frame->setCompletionCatalog(&m_catalog);
     if (!ConnectQuerySession(m_dm, m_prompts, frame->session()))
         return false;   // the sheet and its frame go with `sheet`
 
@@ -962,6 +963,10 @@ void TfMain::LoadTableStructure(QTreeWidgetItem* node)
         }
         node->addChildren(fields);
         node->setData(0, TableReportRole, ReportText(s.Report));
+        QStringList names;
+        for (const TFieldNode& f : s.Fields)
+            names << f.Name;
+        m_catalog.setFields(node->text(0), names);
     } catch (const TError& e) {
         busy.reset();
         m_prompts.defaultError(e.message());
@@ -997,7 +1002,9 @@ bool TfMain::LoadTables(const QString& patterns, bool clear)
             items << item;
         }
         TreeView->addTopLevelItems(items);
+        m_catalog.setTables(m_dm.MainSession.config(), names);
     } catch (const TError& e) {
+        m_catalog.setTables(m_dm.MainSession.config(), {});
         m_dm.TableList = m_tableList.names();
         busy.reset();
         m_prompts.defaultError(e.message());

@@ -2,6 +2,7 @@
 
 #include "data/UDataStatement.h"
 #include "query/uFind.h"
+#include "query/TCompletionCatalog.h"
 #include "query/uQuery.h"
 #include "schema/UTableTree.h"
 
@@ -248,6 +249,7 @@ private:
     QLabel* m_panels[3] = {};
     QIcon m_images[tiCount];
     TTableList m_tableList;
+    TCompletionCatalog m_catalog;   // what the query editors complete
     TTreeMouse* m_treeMouse = nullptr;   // owned by TreeView
     bool m_noSearchYet = true;
     int m_saveOutcome = 0;

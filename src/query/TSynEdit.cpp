@@ -1,5 +1,7 @@
 #include "query/TSynEdit.h"
 
+#include "query/TSynEditCompleter.h"
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexersql.h>
@@ -54,6 +56,7 @@ class TSynEdit::TImpl final : public TSearchTarget {
 public:
     QsciScintilla* sci = nullptr;
     QsciLexerSQL* lexer = nullptr;
+    TSynEditCompleter* completer = nullptr;   // owned by the lexer
     QPointer<QMenu> menu;
     TReplaceTextHandler onReplaceText;
     bool modified = false;
@@ -209,6 +212,8 @@ public:
                 if (editable())
                     send(QsciScintillaBase::SCI_NEWLINE);
             };
+        } else if (mods == ctrl && key == Qt::Key_Space) {
+            action = [this] { completer->show(); };
         } else if (mods == ctrl && key == Qt::Key_N) {
             action = [this] { insertLineAtCaret(); };
         } else if (mods == ctrlShift && key == Qt::Key_I) {
@@ -295,7 +300,7 @@ TSynEdit::TSynEdit(QWidget* parent)
     for (int n = 0; n < 10; ++n)
         sci->markerDefine(QsciScintilla::Invisible, kBookmarkMarkerBase + n);
 
-    auto* lexer = new QsciLexerSQL(sci);
+    auto* lexer = new TSqlLexer(sci);
     m_impl->lexer = lexer;
     const QPalette palette = QApplication::palette();
     const QColor ink = palette.color(QPalette::Text);
@@ -314,6 +319,7 @@ TSynEdit::TSynEdit(QWidget* parent)
     lexer->setColor(QColor(0x00, 0x00, 0xFF), QsciLexerSQL::SingleQuotedString);
     lexer->setColor(QColor(0x00, 0x00, 0xFF), QsciLexerSQL::DoubleQuotedString);
     sci->setLexer(lexer);
+    m_impl->completer = new TSynEditCompleter(sci, lexer);
 
     // Our own key map, so no QScintilla default outside it stays bound.
     QsciCommandSet* commands = sci->standardCommands();
@@ -606,7 +612,9 @@ void TSynEdit::typeChar(QChar c)
         // A key event takes Scintilla's typing path: overwrite mode and undo coalescing.
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         m_impl->feeding = true;
+        m_impl->completer->quiet = true;
         QApplication::sendEvent(sci, &press);
+        m_impl->completer->quiet = false;
         m_impl->feeding = false;
     }
 }
@@ -704,6 +712,32 @@ void TSynEdit::setContextMenu(QMenu* menu)
 {
     m_impl->menu = menu;
     m_impl->sci->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
+void TSynEdit::setCompletionProvider(TCompletionProvider provider)
+{
+    m_impl->completer->setProvider(std::move(provider));
+}
+
+void TSynEdit::showCompletion()
+{
+    m_impl->closeTyping();
+    m_impl->completer->show();
+}
+
+void TSynEdit::refreshCompletion()
+{
+    m_impl->completer->refresh();
+}
+
+bool TSynEdit::completionActive() const
+{
+    return m_impl->completer->active();
+}
+
+QStringList TSynEdit::completionItems() const
+{
+    return m_impl->completer->active() ? m_impl->completer->items() : QStringList();
 }
 
 void TSynEdit::setOnReplaceText(TReplaceTextHandler handler)

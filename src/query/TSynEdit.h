@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -67,6 +68,17 @@ public:
 
     // Shown on right click; owned by the caller (the main window's EditPopup).
     void setContextMenu(QMenu* menu);
+
+    // Completion (Ctrl+Space, or a pause after three typed characters of a name): the
+    // provider gets the text with "\n" line ends and the caret's index, and gives the names
+    // that fit. Tab and Enter take the selected name, Escape closes the list.
+    using TCompletionProvider = std::function<QStringList(const QString& text, int caret)>;
+    void setCompletionProvider(TCompletionProvider provider);
+    void showCompletion();
+    // Names became known: an open list is rebuilt, or the list asked for here and then empty opens.
+    void refreshCompletion();
+    bool completionActive() const;
+    QStringList completionItems() const;
 
     // Called before each replacement while soPrompt is set.
     void setOnReplaceText(TReplaceTextHandler handler);

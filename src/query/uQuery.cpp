@@ -7,6 +7,7 @@
 #include "app/uDM.h"
 #include "connections/uLogin.h"
 #include "export/TSaveThread.h"
+#include "query/TCompletionCatalog.h"
 #include "query/TParamPage.h"
 #include "query/TResultModel.h"
 #include "query/TSynEdit.h"
@@ -273,6 +274,20 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
 }
 
 TfQuery::~TfQuery() = default;
+
+void TfQuery::setCompletionCatalog(TCompletionCatalog* catalog)
+{
+    Editor->setCompletionProvider([this, catalog = QPointer<TCompletionCatalog>(catalog)](
+                                      const QString& text, int caret) {
+        if (!catalog)
+            return QStringList();
+        QStringList keyWords;
+        for (int i = 0; i < lbKeyWords->count(); ++i)
+            keyWords << lbKeyWords->item(i)->text();
+        return catalog->completions(text, caret, keyWords);
+    });
+    connect(catalog, &TCompletionCatalog::fieldsArrived, this, [this] { Editor->refreshCompletion(); });
+}
 
 void TfQuery::InitQueryTab()
 {

@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace quillmark {
 
+class TCompletionCatalog;
 class TDM;
 class TParamPage;
 class TPrompts;
@@ -79,6 +80,8 @@ public:
     // Puts a blank before the text unless the character before the insertion point is a
     // blank, a quote, a full stop or a colon, then types it in.
     void InsertAtCaret(const QString& text);
+    // The editor's completion takes its tables and fields from the window's catalog.
+    void setCompletionCatalog(TCompletionCatalog* catalog);
     // Stops using the database: the export is asked to stop, the session and result closed.
     // A worker still running a statement is detached and finishes on its own.
     void ReleaseQueryTab();
