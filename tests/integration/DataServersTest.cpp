@@ -246,6 +246,23 @@ TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
     window->CloseDataPage();
 }
 
+// Fields of a table the tree never opened are read on the completion's own session.
+TEST_P(DataServersTest, CompletionReadsMissingFieldsOnItsOwnSession)
+{
+    ownTables = QStringList{"qm_cf"};
+    ASSERT_TRUE(run("drop table if exists qm_cf"));
+    ASSERT_TRUE(run("create table qm_cf (id integer primary key, first_name varchar(40))"));
+    ASSERT_TRUE(window->LoadTables("qm_cf", true));
+    TSynEdit& e = *tab->Editor;
+    e.setLines({"select x. from qm_cf x"});
+    e.setCaret(1, 10);
+    e.showCompletion();
+    ASSERT_TRUE(waitUntil([&] { return e.completionActive(); }));
+    EXPECT_EQ(e.completionItems(), QStringList({"first_name", "id"}));
+    e.clear();
+    expectNoBoxes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DataServersTest,
                          ::testing::Values(Server{"PostgreSQL", "PostgreSQL", "PG"},
                                            Server{"MariaDB", "MySQL", "MY"}),
