@@ -4,6 +4,7 @@
 #include "data/TClientDataSet.h"
 #include "db/UFieldType.h"
 #include "dbf/UCodePage.h"
+#include "export/UCsvFormat.h"
 
 #include <QFile>
 
@@ -16,17 +17,6 @@ bool holdsText(int dataType)
     switch (dataType) {
     case ftUnknown: case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar:
     case ftWideString: case ftOraClob:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool holdsBytes(int dataType)
-{
-    switch (dataType) {
-    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary:
-    case ftOraBlob:
         return true;
     default:
         return false;
@@ -187,7 +177,7 @@ void LoadCsvFile(TClientDataSet& rows, const QString& fileName, bool dos)
             const QString& value = record.fields[c];
             const int type = fields[f].DataType;
             try {
-                if (holdsBytes(type) && (!value.isEmpty() || record.quoted[c]))
+                if (IsBinaryFieldType(type) && (!value.isEmpty() || record.quoted[c]))
                     rows.setFieldValue(row, f, bytesOfHex(value));
                 else if (holdsText(type) && value.isEmpty() && record.quoted[c])
                     rows.setFieldValue(row, f, QStringLiteral(""));
