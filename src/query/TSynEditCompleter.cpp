@@ -63,19 +63,25 @@ int TSynEditCompleter::caretIndex(QString& text) const
     return int(QString::fromUtf8(bytes.left(pos)).size());
 }
 
-void TSynEditCompleter::updateAutoCompletionList(const QStringList&, QStringList& list)
+void TSynEditCompleter::updateAutoCompletionList(const QStringList& context, QStringList& list)
 {
     // The context QScintilla passes is the words before the caret on its line; the provider
     // reads the whole statement instead (aliases, literals, comments).
     QString text;
     const int caret = caretIndex(text);
     m_items = m_provider ? m_provider(text, caret) : QStringList();
+    // Opened by a pause, a list that holds just the word typed would only swallow the Enter
+    // meant for a new line.
+    if (m_automatic && m_items.size() == 1 && !context.isEmpty()
+        && m_items.first().compare(context.last(), Qt::CaseInsensitive) == 0)
+        m_items.clear();
     list = m_items;
     m_apiAsked = true;
 }
 
-void TSynEditCompleter::start()
+void TSynEditCompleter::start(bool automatic)
 {
+    m_automatic = automatic;
     m_pause.stop();
     if (active())
         m_sci->cancelList();
@@ -144,7 +150,7 @@ void TSynEditCompleter::onPause()
     const int caret = caretIndex(text);
     const TCompletionContext context = CompletionContextAt(text, caret);
     if (context.kind != TCompletionKind::None && context.prefix.size() >= MinTyped)
-        start();
+        start(true);
 }
 
 } // namespace quillmark

@@ -56,7 +56,7 @@ public:
 private:
     long caretPosition() const;
     int caretIndex(QString& text) const;
-    void start();
+    void start(bool automatic = false);
     void queueRefilter();
     void onCharAdded(int ch);
     void onPause();
@@ -68,6 +68,7 @@ private:
     long m_askedAt = -1;   // where a list was asked for that had nothing to show yet
     bool m_refilterQueued = false;
     bool m_apiAsked = false;
+    bool m_automatic = false;   // the list being built was opened by a pause
 };
 
 } // namespace quillmark

@@ -123,6 +123,13 @@ TEST_F(CompletionTest, ThreeTypedLettersOpenTheListAfterAPause)
     EXPECT_EQ(e.lines(), QStringList({"select * from customers"}));
     pause();
     EXPECT_FALSE(e.completionActive());   // a taken name opens no new list
+
+    // A whole word typed, and nothing else fits: the pause opens nothing, Enter breaks the line.
+    type(e, " where");
+    pause();
+    EXPECT_FALSE(e.completionActive());
+    key(e, Qt::Key_Return);
+    EXPECT_EQ(e.lineCount(), 2);
 }
 
 TEST_F(CompletionTest, NoListInsideALiteralOrAComment)
