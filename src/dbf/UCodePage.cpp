@@ -7,13 +7,13 @@
 #include <map>
 #include <mutex>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 namespace {
 
 std::mutex g_mutex;
-QByteArray g_override;                                             // guarded by g_mutex
-std::map<QByteArray, std::shared_ptr<const TCodePage>> g_pages;    // guarded by g_mutex
+QByteArray g_override;                                          // guarded by g_mutex
+std::map<QByteArray, std::shared_ptr<const TCodePage>> g_pages; // guarded by g_mutex
 
 std::shared_ptr<const TCodePage> pageLocked(const QByteArray& name)
 {
@@ -147,7 +147,7 @@ void setOemCodePage(const QByteArray& iconvName)
 {
     std::lock_guard lock(g_mutex);
     if (!iconvName.isEmpty())
-        pageLocked(iconvName);   // fails here, not at the first conversion
+        pageLocked(iconvName); // fails here, not at the first conversion
     g_override = iconvName;
 }
 
@@ -187,4 +187,4 @@ QString toOemText(const QString& text)
     return page->decode(bytes.constData(), bytes.size());
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

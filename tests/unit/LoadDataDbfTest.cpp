@@ -18,7 +18,7 @@ void WriteDbfTable(const QString& path, const QList<TLoadColumn>& columns,
                    const QList<QStringList>& records)
 {
     const QFileInfo info(path);
-    quillmark::TTableEngine table;
+    quillmark::dbf::TTableEngine table;
     table.setTableName(info.fileName());
     table.setFilePath(info.absolutePath());
     for (const TLoadColumn& c : columns)
