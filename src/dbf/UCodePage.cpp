@@ -151,12 +151,6 @@ void setOemCodePage(const QByteArray& iconvName)
     g_override = iconvName;
 }
 
-std::shared_ptr<const TCodePage> TCodePage::byName(const QByteArray& iconvName)
-{
-    std::lock_guard lock(g_mutex);
-    return pageLocked(iconvName);
-}
-
 std::shared_ptr<const TCodePage> TCodePage::oem()
 {
     std::lock_guard lock(g_mutex);

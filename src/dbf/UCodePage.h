@@ -27,7 +27,6 @@ void setOemCodePage(const QByteArray& iconvName);
 class TCodePage {
 public:
     static std::shared_ptr<const TCodePage> oem();
-    static std::shared_ptr<const TCodePage> byName(const QByteArray& iconvName);
 
     QByteArray name() const { return m_name; }
     QString decode(const char* data, qsizetype size) const;

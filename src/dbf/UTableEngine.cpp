@@ -199,14 +199,6 @@ int TTableEngine::findField(const QString& name) const
     return -1;
 }
 
-int TTableEngine::fieldByName(const QString& name) const
-{
-    const int i = findField(name);
-    if (i < 0)
-        throw TDbfError(QStringLiteral("Field '%1' not found").arg(name));
-    return i;
-}
-
 QByteArray TTableEngine::fieldBytes(int index) const
 {
     const TDbfField& f = descOf(index);

@@ -52,7 +52,6 @@ public:
     int fieldType(int index) const;
     int fieldSize(int index) const;           // String fields: the length; others 0
     int findField(const QString& name) const; // -1 when there is none; letter case ignored
-    int fieldByName(const QString& name) const;
 
     QString fieldText(int index) const; // empty for no value
     bool fieldIsNull(int index) const;
