@@ -190,7 +190,7 @@ TEST_P(QueryOnServers, WorkerSessionRunsBindsByNameAndFetchesInPackets)
     worker.execute({"select id, name, amount from " + table, "where id >= :lo and name like :n or id = :lo + 66",
                     "order by id"},
                    {from, name, from});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     ASSERT_EQ(outcome.error, "");
     ASSERT_TRUE(outcome.opened);
     ASSERT_EQ(outcome.fields.size(), 3);
@@ -210,18 +210,18 @@ TEST_P(QueryOnServers, WorkerSessionRunsBindsByNameAndFetchesInPackets)
     });
     while (!eof) {
         worker.fetch(TQuery::PacketRecords);
-        loop.exec();
+        ASSERT_TRUE(ExecWithDeadline(loop));
     }
     EXPECT_EQ(total, 67);
     EXPECT_EQ(amounts.first(), "10.25") << "decimals keep their digits";
 
     worker.execute({"update " + table + " set name = 'x' where id = 1"}, {});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     EXPECT_TRUE(outcome.noCursor);
     EXPECT_EQ(outcome.error, "");
 
     worker.execute({"select * from no_such_table_here"}, {});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     EXPECT_FALSE(outcome.error.isEmpty());
 }
 
