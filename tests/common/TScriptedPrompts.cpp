@@ -84,8 +84,8 @@ QString TScriptedPrompts::saveFile(QWidget*, const QString& title, const QString
                                    const QString& fileName, const QString& filter,
                                    const QString& defaultSuffix)
 {
-    asked.push_back({Kind::SaveFile, title, folder, QMessageBox::NoIcon, {},
-                     {fileName, filter, defaultSuffix}, {}});
+    asked.push_back(
+        {Kind::SaveFile, title, folder, QMessageBox::NoIcon, {}, {fileName, filter, defaultSuffix}, {}});
     Answer a;
     return next(a) ? a.fileName : QString();
 }
@@ -99,8 +99,8 @@ bool TScriptedPrompts::chooseFont(QWidget*, QFont& font)
 
 int TScriptedPrompts::execDialog(QDialog& dialog)
 {
-    asked.push_back({Kind::Dialog, dialog.windowTitle(), {}, QMessageBox::NoIcon, {}, {},
-                     dialog.objectName()});
+    asked.push_back(
+        {Kind::Dialog, dialog.windowTitle(), {}, QMessageBox::NoIcon, {}, {}, dialog.objectName()});
     Answer a;
     if (!next(a) || !a.dialog)
         return QDialog::Rejected;

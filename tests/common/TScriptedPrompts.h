@@ -21,12 +21,12 @@ public:
     enum class Kind { Message, Choice, OpenFile, SaveFile, Font, Dialog };
     struct Asked {
         Kind kind;
-        QString text;       // message text, or dialog/file title
-        QString caption;    // caption, or the folder of a file dialog
+        QString text;    // message text, or dialog/file title
+        QString caption; // caption, or the folder of a file dialog
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        QStringList choices;  // choice buttons, or [file name, filter, suffix] of a save dialog
-        QString dialogName;   // objectName of our own dialog
+        QStringList choices; // choice buttons, or [file name, filter, suffix] of a save dialog
+        QString dialogName;  // objectName of our own dialog
     };
     struct Answer {
         QMessageBox::StandardButton button = QMessageBox::NoButton;
@@ -43,19 +43,17 @@ public:
     TScriptedPrompts& answerDialog(std::function<int(QDialog&)> f);
 
     std::vector<Asked> asked;
-    int unanswered = 0;   // prompts that found no scripted answer
+    int unanswered = 0; // prompts that found no scripted answer
     bool pending() const { return !m_answers.empty(); }
 
-    QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                        QMessageBox::Icon icon,
+    QMessageBox::StandardButton message(const QString& text, const QString& caption, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) override;
     int choice(const QString& text, const QString& caption, QMessageBox::Icon icon,
                const QStringList& buttons, int escapeIndex) override;
     QString openFile(QWidget* parent, const QString& title, const QString& folder,
                      const QString& filter) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& folder,
-                     const QString& fileName, const QString& filter,
-                     const QString& defaultSuffix) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                     const QString& filter, const QString& defaultSuffix) override;
     bool chooseFont(QWidget* parent, QFont& font) override;
     int execDialog(QDialog& dialog) override;
 

@@ -14,7 +14,8 @@ inline bool RunOnWorker(TSessionThread& worker, const std::function<void(TSessio
                         int deadlineMs = 30000)
 {
     bool done = false;
-    const QMetaObject::Connection c = QObject::connect(&worker, &TSessionThread::jobDone, [&] { done = true; });
+    const QMetaObject::Connection c = QObject::connect(&worker, &TSessionThread::jobDone,
+                                                       [&] { done = true; });
     worker.runJob(f);
     const bool ran = WaitUntil([&] { return done; }, deadlineMs);
     QObject::disconnect(c);
