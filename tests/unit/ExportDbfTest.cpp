@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmark::test {
-// In ExportJobTest.cpp: the query's header and the DBF engine's cannot share a file.
+// Defined in ExportJobTest.cpp.
 QStringList ExportSelect(TSession& session, const QString& select, const QString& fileName,
                          bool stopped);
 } // namespace quillmark::test

@@ -1,5 +1,4 @@
-// Builds the DBF tables the load tests read. Kept apart from them: the engine's field
-// definition types share names with the access layer's and cannot meet in one file.
+// Builds the DBF tables the load tests read.
 #include "dbf/UTableEngine.h"
 
 #include <QFileInfo>
