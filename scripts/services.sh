@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# services.sh start|stop|env — private PostgreSQL and MariaDB instances on loopback in $SVC_DIR,
-# and the system Firebird service with its employee sample. Run as root (or with sudo).
+# services.sh start|stop|env — private PostgreSQL, MariaDB and Firebird instances on loopback in
+# $SVC_DIR (Firebird with its own security database and the employee sample). Run as root (or with
+# sudo). Nothing outside $SVC_DIR is created or started.
 # "env" prints the QM_* variables the integration tests read.
 # services.sh keychain_start|keychain_stop|keychain_env — a desktop keychain for the tests.
 set -euo pipefail
 SVC_DIR=${SVC_DIR:-/tmp/quillmark-services}
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 PGD=$SVC_DIR/pg; MYD=$SVC_DIR/my
-PG_PORT=${PG_PORT:-55432}; MY_PORT=${MY_PORT:-53306}
-FDB=/var/lib/firebird/3.0/data/employee.fdb
+FBD=$SVC_DIR/fb; FDB=$FBD/employee.fdb; FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+PG_PORT=${PG_PORT:-55432}; MY_PORT=${MY_PORT:-53306}; FB_PORT=${FB_PORT:-53050}
 sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
 wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
@@ -40,30 +41,54 @@ start() {
     CREATE USER IF NOT EXISTS 'qm_test'@'127.0.0.1' IDENTIFIED BY 'qm_test_pw'; CREATE USER IF NOT EXISTS 'qm_test'@'localhost' IDENTIFIED BY 'qm_test_pw';
     GRANT ALL ON qm_test.* TO 'qm_test'@'127.0.0.1'; GRANT ALL ON qm_test.* TO 'qm_test'@'localhost';"
 
-  if [ -x /etc/init.d/firebird3.0 ]; then
-    $sudo /etc/init.d/firebird3.0 start >/dev/null 2>&1 || true
-    wait_for 100 bash -c '(exec 3<>/dev/tcp/127.0.0.1/3050)' || true
-    if [ ! -s "$FDB" ] && [ -r /etc/firebird/3.0/SYSDBA.password ]; then
-      ( . /etc/firebird/3.0/SYSDBA.password
-        zcat /usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz \
-          | sed "s|create database 'employee.fdb';|create database 'localhost:$FDB';|" \
-          | $sudo isql-fb -b -q -user SYSDBA -password "$ISC_PASSWORD" >"$SVC_DIR/fb_employee.log" 2>&1
-        printf "create or alter user qm_test password 'qm_test_pw';\ncommit;\ngrant all on employee to user qm_test;\ncommit;\n" \
-          | $sudo isql-fb -b -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$FDB" >/dev/null 2>&1 ) || true
-    fi
+  if [ -x /usr/sbin/firebird ]; then start_firebird; fi
+}
+
+# The server and the embedded isql both read $FIREBIRD/firebird.conf: our port, our security database.
+FB=(/usr/bin/env FIREBIRD="$FBD" FIREBIRD_LOCK="$FBD/lock" FIREBIRD_TMP="$FBD/tmp"
+  setpriv --reuid=firebird --regid=firebird --init-groups)
+fb() { $sudo "${FB[@]}" "$@"; }
+
+start_firebird() {
+  if [ ! -s "$FDB" ]; then
+    $sudo rm -rf "$FBD"; $sudo install -d -o firebird -g firebird "$FBD" "$FBD/lock" "$FBD/tmp"
+    for f in plugins intl lib UDF firebird.msg; do $sudo ln -s "$FBLIB/$f" "$FBD/$f"; done
+    $sudo cp /etc/firebird/3.0/plugins.conf "$FBD/plugins.conf"
+    printf '%s\n' "RemoteServicePort = $FB_PORT" "RemoteBindAddress = 127.0.0.1" "ServerMode = Super" \
+      "IpcName = quillmark_fb_$FB_PORT" "SecurityDatabase = $FBD/security3.fdb" "AuthServer = Srp" \
+      "UserManager = Srp" | $sudo tee "$FBD/firebird.conf" >/dev/null
+    printf 'security.db = %s\n{\n\tRemoteAccess = false\n}\n' "$FBD/security3.fdb" | $sudo tee "$FBD/databases.conf" >/dev/null
+    # Embedded, before the server holds the files: the security database, SYSDBA, the sample, our user.
+    { echo "create database '$FBD/security3.fdb'; input /usr/share/firebird/3.0/security.sql; commit;"
+      echo "create user SYSDBA password '$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')' using plugin Srp; commit;"
+    } | fb isql-fb -b -q -user SYSDBA >"$SVC_DIR/fb_security.log" 2>&1 || { cat "$SVC_DIR/fb_security.log"; exit 1; }
+    { zcat /usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz \
+        | sed "s|create database 'employee.fdb';|create database '$FDB';|"
+      printf "create or alter user qm_test password 'qm_test_pw' using plugin Srp;\ncommit;\n"
+      printf "grant all on employee to user qm_test;\ncommit;\n"
+    } | fb isql-fb -b -q -user SYSDBA >"$SVC_DIR/fb_employee.log" 2>&1 || { cat "$SVC_DIR/fb_employee.log"; exit 1; }
+  fi
+  if ! fb_running; then
+    $sudo "${FB[@]}" setsid /usr/sbin/firebird </dev/null >"$SVC_DIR/fb_server.log" 2>&1 &
+    echo $! | $sudo tee "$FBD/firebird.pid" >/dev/null
+    wait_for 100 bash -c "(exec 3<>/dev/tcp/127.0.0.1/$FB_PORT)" || { cat "$SVC_DIR/fb_server.log"; exit 1; }
   fi
 }
+
+fb_running() { [ -s "$FBD/firebird.pid" ] && $sudo kill -0 "$($sudo cat "$FBD/firebird.pid")" 2>/dev/null; }
 
 stop() {
   [ -d "$PGD" ] && $sudo su postgres -c "$PGBIN/pg_ctl -D $PGD -m fast -w -t 30 stop" >/dev/null 2>&1 || true
   if [ -s "$MYD/mysqld.pid" ]; then $sudo kill "$($sudo cat "$MYD/mysqld.pid")" 2>/dev/null || true
     for _ in $(seq 300); do [ -e "$MYD/mysqld.pid" ] || break; sleep 0.1; done; fi
+  if fb_running; then $sudo kill "$($sudo cat "$FBD/firebird.pid")" 2>/dev/null || true
+    for _ in $(seq 300); do fb_running || break; sleep 0.1; done; fi
 }
 
 env() {
   echo "QM_PG_HOST=127.0.0.1 QM_PG_PORT=$PG_PORT QM_PG_DB=qm_test QM_PG_USER=qm_test QM_PG_PASSWORD=qm_test_pw"
   echo "QM_MY_HOST=127.0.0.1 QM_MY_PORT=$MY_PORT QM_MY_DB=qm_test QM_MY_USER=qm_test QM_MY_PASSWORD=qm_test_pw"
-  echo "QM_FB_DB=localhost:$FDB QM_FB_USER=qm_test QM_FB_PASSWORD=qm_test_pw"
+  echo "QM_FB_DB=127.0.0.1/$FB_PORT:$FDB QM_FB_USER=qm_test QM_FB_PASSWORD=qm_test_pw"
 }
 
 # Desktop keychains for the tests, each gnome-keyring's Secret Service on a private session bus in

@@ -13,6 +13,7 @@ free_port() {
 export SVC_DIR; SVC_DIR=$(mktemp -d /tmp/quillmark-test.XXXXXX)
 export PG_PORT; PG_PORT=$(free_port 55432)
 export MY_PORT; MY_PORT=$(free_port 53306)
+export FB_PORT; FB_PORT=$(free_port 53050)
 cleanup() { "$root/scripts/services.sh" keychain_stop || true; "$root/scripts/services.sh" stop || true; rm -rf "$SVC_DIR"; }
 trap cleanup EXIT
 "$root/scripts/services.sh" start

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 
 int main(int argc, char** argv)
 {
@@ -31,11 +31,11 @@ int main(int argc, char** argv)
     TTableEngine out;
     out.setFilePath(dir.path());
     out.setTableName("bench.dbf");
-    out.fieldDefs().add("ID", ftInteger);
-    out.fieldDefs().add("NAME", ftString, 20);
-    out.fieldDefs().add("AMOUNT", ftBCD, 0, false, 12, 2);
-    out.fieldDefs().add("DAY", ftDate);
-    out.fieldDefs().add("OK", ftBoolean);
+    out.fieldDefs().add("ID", dtInteger);
+    out.fieldDefs().add("NAME", dtString, 20);
+    out.fieldDefs().add("AMOUNT", dtBCD, 0, false, 12, 2);
+    out.fieldDefs().add("DAY", dtDate);
+    out.fieldDefs().add("OK", dtBoolean);
     QElapsedTimer timer;
     timer.start();
     out.createTable();

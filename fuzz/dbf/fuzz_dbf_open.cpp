@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

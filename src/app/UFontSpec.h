@@ -40,9 +40,4 @@ inline QColor fontColor(const TFontSpec& f, const QPalette& palette = QPalette()
     return QColor(f.Color & 0xFF, (f.Color >> 8) & 0xFF, (f.Color >> 16) & 0xFF);
 }
 
-inline int colorValue(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 } // namespace quillmark

@@ -15,7 +15,7 @@ auto engine(F&& f)
 {
     try {
         return f();
-    } catch (const TDbfError& e) {
+    } catch (const dbf::TDbfError& e) {
         throw TError(e.message());
     }
 }
@@ -32,7 +32,7 @@ void TDbfReader::open(const QString& fileName, const TMessageHandler& onMessage)
     const QFileInfo info(fileName);
     if (!info.isFile())
         throw TError(QStringLiteral("Can`t open file ") + fileName);
-    auto table = std::make_unique<TTableEngine>();
+    auto table = std::make_unique<dbf::TTableEngine>();
     table->setTableName(info.fileName());
     table->setFilePath(info.absolutePath());
     table->setMessageHandler(onMessage);

@@ -7,11 +7,10 @@
 
 namespace quillmark {
 
-class TTableEngine;
+namespace dbf { class TTableEngine; }
 
 // The load's side of the DBF engine: a table read record by record, its fields found by name.
-// Kept behind its own header because the engine's field definition types share names with the
-// access layer's and cannot meet in one file. Throws TError.
+// Throws TError.
 class TDbfReader {
 public:
     using TMessageHandler = std::function<void(const QString&)>;
@@ -30,7 +29,7 @@ public:
     QString fieldText(int index) const;
 
 private:
-    std::unique_ptr<TTableEngine> m_table;
+    std::unique_ptr<dbf::TTableEngine> m_table;
 };
 
 } // namespace quillmark

@@ -82,7 +82,7 @@ public:
             bytes.chop(1);
         if (bytes.endsWith('\r'))
             bytes.chop(1);
-        return m_dos ? fromOem(bytes) : QString::fromUtf8(bytes);
+        return m_dos ? dbf::fromOem(bytes) : QString::fromUtf8(bytes);
     }
 
 private:

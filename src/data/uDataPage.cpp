@@ -166,11 +166,6 @@ void TfMain::updateDataNavigator()
         m_dataNav[i]->setEnabled(states[i]);
 }
 
-TSaveThread* TfMain::dataJob() const
-{
-    return m_dataJob;
-}
-
 bool TfMain::dataOpen() const
 {
     return clData && clData->isOpen();

@@ -66,7 +66,6 @@ public:
     // then the rows read before it are returned, the error set and the result at its end.
     TRowPacket fetch(int maxRows = PacketRecords, QString* error = nullptr);
     bool eof() const { return m_eof; }
-    qint64 rowsFetched() const { return m_fetched; }
 
 private:
     void describe();

@@ -43,7 +43,6 @@ public:
     void cloneFrom(const TSessionConfig& main) { m_config = main; }
 
     QSqlDatabase db() const;
-    const QString& qtConnectionName() const { return m_name; }
 
 private:
     void drop();

@@ -168,18 +168,6 @@ void TSessionThread::fetch(int maxRows)
     }, Qt::QueuedConnection);
 }
 
-void TSessionThread::closeQuery()
-{
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->query.close(); },
-                              Qt::QueuedConnection);
-}
-
-void TSessionThread::runBlocking(const std::function<void(TSession&, TQuery&)>& f)
-{
-    QMetaObject::invokeMethod(m_worker, [&, w = m_worker] { f(w->session, w->query); },
-                              Qt::BlockingQueuedConnection);
-}
-
 void TSessionThread::runJob(std::function<void(TSession&, TQuery&)> f)
 {
     ++m_busy;

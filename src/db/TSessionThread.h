@@ -45,10 +45,7 @@ public:
     // Asynchronous; the answers come as signals on the GUI thread, in request order.
     void execute(const QStringList& sql, const QList<TParam>& params);
     void fetch(int maxRows);
-    void closeQuery();
 
-    // Runs f(session) on the worker thread and waits. f must not touch widgets.
-    void runBlocking(const std::function<void(TSession&, TQuery&)>& f);
     // Queues f behind the worker's other requests (the tab's export runs this way) and
     // answers with jobDone. A detached worker still runs it, then frees itself.
     void runJob(std::function<void(TSession&, TQuery&)> f);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 TBlockFile::TBlockFile(const QString& path, TOpen mode)
     : m_path(path)
@@ -16,7 +16,7 @@ TBlockFile::TBlockFile(const QString& path, TOpen mode)
     if (m_file.open(QIODevice::ReadWrite)) {
         m_writable = true;
     } else if (m_file.exists() && m_file.open(QIODevice::ReadOnly)) {
-        m_writable = false;   // a table on read-only media can still be loaded
+        m_writable = false; // a table on read-only media can still be loaded
     } else {
         fail(QStringLiteral("Cannot open file"));
     }
@@ -149,4 +149,4 @@ void TBlockFile::truncate(qint64 newSize)
     m_bufLen = 0;
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -6,13 +6,12 @@
 
 #include <mutex>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 // A file read and written through one window buffer, so records and memo blocks cost a memcpy
 // rather than a system call. One object may be shared by datasets on different threads (through
 // TFileRegistry); every operation takes the object's lock.
-class TBlockFile
-{
+class TBlockFile {
 public:
     enum class TOpen { ExistingOnly, CreateIfMissing };
 
@@ -42,13 +41,13 @@ private:
     QString m_path;
     QFile m_file;
     bool m_writable = false;
-    QByteArray m_buf;          // window over the file at m_bufPos, m_bufLen bytes valid
+    QByteArray m_buf; // window over the file at m_bufPos, m_bufLen bytes valid
     qint64 m_bufPos = 0;
     qint64 m_bufLen = 0;
-    qint64 m_dirtyFrom = -1;   // dirty range within the window, -1 when clean
+    qint64 m_dirtyFrom = -1; // dirty range within the window, -1 when clean
     qint64 m_dirtyTo = -1;
-    qint64 m_diskSize = 0;     // size on disk
-    qint64 m_size = 0;         // size including unflushed bytes
+    qint64 m_diskSize = 0; // size on disk
+    qint64 m_size = 0;     // size including unflushed bytes
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

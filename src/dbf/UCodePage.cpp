@@ -7,13 +7,13 @@
 #include <map>
 #include <mutex>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 namespace {
 
 std::mutex g_mutex;
-QByteArray g_override;                                             // guarded by g_mutex
-std::map<QByteArray, std::shared_ptr<const TCodePage>> g_pages;    // guarded by g_mutex
+QByteArray g_override;                                          // guarded by g_mutex
+std::map<QByteArray, std::shared_ptr<const TCodePage>> g_pages; // guarded by g_mutex
 
 std::shared_ptr<const TCodePage> pageLocked(const QByteArray& name)
 {
@@ -147,14 +147,8 @@ void setOemCodePage(const QByteArray& iconvName)
 {
     std::lock_guard lock(g_mutex);
     if (!iconvName.isEmpty())
-        pageLocked(iconvName);   // fails here, not at the first conversion
+        pageLocked(iconvName); // fails here, not at the first conversion
     g_override = iconvName;
-}
-
-std::shared_ptr<const TCodePage> TCodePage::byName(const QByteArray& iconvName)
-{
-    std::lock_guard lock(g_mutex);
-    return pageLocked(iconvName);
 }
 
 std::shared_ptr<const TCodePage> TCodePage::oem()
@@ -187,4 +181,4 @@ QString toOemText(const QString& text)
     return page->decode(bytes.constData(), bytes.size());
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 bool TDbfField::isKnown() const
 {
     switch (type) {
-    case 'C': case 'N': case 'F': case 'L': case 'D': case '@': case '+':
-    case 'I': case 'O': case 'M': case 'B': case 'G':
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'L':
+    case 'D':
+    case '@':
+    case '+':
+    case 'I':
+    case 'O':
+    case 'M':
+    case 'B':
+    case 'G':
         return true;
     default:
         return false;
@@ -18,22 +28,34 @@ bool TDbfField::isKnown() const
 int TDbfField::dataType() const
 {
     switch (type) {
-    case 'C': return ftString;
+    case 'C':
+        return dtString;
     case 'N':
         if (decimals > 0)
-            return ftFloat;
-        return length <= 4 ? ftSmallint : length <= 9 ? ftInteger : ftLargeint;
-    case 'F': return ftFloat;
-    case 'L': return ftBoolean;
-    case 'D': return ftDate;
-    case '@': return ftDateTime;
-    case '+': return ftAutoInc;
-    case 'I': return ftInteger;
-    case 'O': return ftFloat;
-    case 'M': return ftMemo;
-    case 'B': return ftBlob;
-    case 'G': return ftGraphic;
-    default: return ftUnknown;
+            return dtFloat;
+        return length <= 4 ? dtSmallint : length <= 9 ? dtInteger : dtLargeint;
+    case 'F':
+        return dtFloat;
+    case 'L':
+        return dtBoolean;
+    case 'D':
+        return dtDate;
+    case '@':
+        return dtDateTime;
+    case '+':
+        return dtAutoInc;
+    case 'I':
+        return dtInteger;
+    case 'O':
+        return dtFloat;
+    case 'M':
+        return dtMemo;
+    case 'B':
+        return dtBlob;
+    case 'G':
+        return dtGraphic;
+    default:
+        return dtUnknown;
     }
 }
 
@@ -59,15 +81,20 @@ void TDbfField::applyLimits()
         length = 1;
         decimals = 0;
         break;
-    case 'D': case '@': case 'O':
+    case 'D':
+    case '@':
+    case 'O':
         length = 8;
         decimals = 0;
         break;
-    case '+': case 'I':
+    case '+':
+    case 'I':
         length = 4;
         decimals = 0;
         break;
-    case 'M': case 'B': case 'G':
+    case 'M':
+    case 'B':
+    case 'G':
         length = 10;
         decimals = 0;
         break;
@@ -76,8 +103,7 @@ void TDbfField::applyLimits()
     }
 }
 
-void TFieldDefs::add(const QString& name, int dataType, int size, bool required, int precision,
-                     int scale)
+void TFieldDefs::add(const QString& name, int dataType, int size, bool required, int precision, int scale)
 {
     m_defs.push_back(TDbfFieldDef{name, dataType, size, required, precision, scale});
 }
@@ -87,15 +113,19 @@ TDbfField TFieldDefs::descriptorFor(const TDbfFieldDef& def)
     TDbfField f;
     f.name = def.name.left(10);
     switch (def.dataType) {
-    case ftString: case ftFixedChar: case ftWideString:
+    case dtString:
+    case dtFixedChar:
+    case dtWideString:
         f.type = 'C';
         f.length = def.size;
         break;
-    case ftSmallint: case ftInteger: case ftLargeint:
+    case dtSmallint:
+    case dtInteger:
+    case dtLargeint:
         f.type = 'N';
         f.length = 20;
         break;
-    case ftFloat:
+    case dtFloat:
         if (def.scale > 0) {
             // the layer knows the column's scale: exact fixed-point text
             f.type = 'N';
@@ -109,36 +139,38 @@ TDbfField TFieldDefs::descriptorFor(const TDbfFieldDef& def)
             f.decimals = 6;
         }
         break;
-    case ftCurrency:
+    case dtCurrency:
         f.type = 'N';
         f.length = 20;
         f.decimals = 4;
         break;
-    case ftBCD: case ftFMTBcd:
+    case dtBCD:
+    case dtFMTBcd:
         f.type = 'N';
         // sign and decimal point beside the digits
         f.length = def.precision > 0 ? def.precision + (def.scale > 0 ? 2 : 1) : 20;
         f.decimals = def.precision > 0 ? std::max(def.scale, 0) : (def.scale > 0 ? def.scale : 4);
         break;
-    case ftBoolean:
+    case dtBoolean:
         f.type = 'L';
         break;
-    case ftDate:
+    case dtDate:
         f.type = 'D';
         break;
-    case ftDateTime: case ftTimeStamp:
+    case dtDateTime:
+    case dtTimeStamp:
         f.type = '@';
         break;
-    case ftAutoInc:
+    case dtAutoInc:
         f.type = '+';
         break;
-    case ftMemo:
+    case dtMemo:
         f.type = 'M';
         break;
-    case ftBlob:
+    case dtBlob:
         f.type = 'B';
         break;
-    case ftGraphic:
+    case dtGraphic:
         f.type = 'G';
         break;
     default:
@@ -150,4 +182,4 @@ TDbfField TFieldDefs::descriptorFor(const TDbfFieldDef& def)
     return f;
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -4,51 +4,48 @@
 
 #include <vector>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
-// Data type codes of the database access layer (the field type names' order).
-enum TDbfDataType : int {
-    ftUnknown = 0,
-    ftString = 1,
-    ftSmallint = 2,
-    ftInteger = 3,
-    ftWord = 4,
-    ftBoolean = 5,
-    ftFloat = 6,
-    ftCurrency = 7,
-    ftBCD = 8,
-    ftDate = 9,
-    ftTime = 10,
-    ftDateTime = 11,
-    ftAutoInc = 14,
-    ftBlob = 15,
-    ftMemo = 16,
-    ftGraphic = 17,
-    ftFixedChar = 23,
-    ftWideString = 24,
-    ftLargeint = 25,
-    ftTimeStamp = 36,
-    ftFMTBcd = 37,
+// The access layer's data type codes the engine reads and writes, under names of its own
+// (the access layer's TFieldType spells them ft...; the values are the same).
+enum TDataType : int {
+    dtUnknown = 0,
+    dtString = 1,
+    dtSmallint = 2,
+    dtInteger = 3,
+    dtWord = 4,
+    dtBoolean = 5,
+    dtFloat = 6,
+    dtCurrency = 7,
+    dtBCD = 8,
+    dtDate = 9,
+    dtTime = 10,
+    dtDateTime = 11,
+    dtAutoInc = 14,
+    dtBlob = 15,
+    dtMemo = 16,
+    dtGraphic = 17,
+    dtFixedChar = 23,
+    dtWideString = 24,
+    dtLargeint = 25,
+    dtTimeStamp = 36,
+    dtFMTBcd = 37,
 };
 
 // A column as the export describes it. precision and scale are 0 when the layer gives none.
-// Not named TFieldDef: that is the access layer's, and two types of one name in one program
-// break each other's inline code.
-struct TDbfFieldDef
-{
+struct TDbfFieldDef {
     QString name;
-    int dataType = ftUnknown;
+    int dataType = dtUnknown;
     int size = 0;
-    bool required = false;   // kept, not written to the file
+    bool required = false; // kept, not written to the file
     int precision = 0;
     int scale = 0;
 };
 
 // One field descriptor of a table file.
-struct TDbfField
-{
+struct TDbfField {
     QString name;
-    char type = 0;           // type letter, upper case; 0 when the column has none
+    char type = 0; // type letter, upper case; 0 when the column has none
     int length = 0;
     int decimals = 0;
     int offset = 0;          // from the start of the record (the flag byte is offset 0)
@@ -57,16 +54,15 @@ struct TDbfField
     bool isMemo() const { return type == 'M' || type == 'B' || type == 'G'; }
     bool isBinary() const { return type == '+' || type == 'I' || type == 'O' || type == '@'; }
     bool isKnown() const;
-    int dataType() const;    // the type it reads back as; ftUnknown for unknown letters
-    void applyLimits();      // length and decimal rules of the type letter
+    int dataType() const; // the type it reads back as; dtUnknown for unknown letters
+    void applyLimits();   // length and decimal rules of the type letter
 };
 
 // The definitions a table is created from, in order.
-class TFieldDefs
-{
+class TFieldDefs {
 public:
-    void add(const QString& name, int dataType, int size = 0, bool required = false,
-             int precision = 0, int scale = 0);
+    void add(const QString& name, int dataType, int size = 0, bool required = false, int precision = 0,
+             int scale = 0);
     void add(const TDbfFieldDef& def) { m_defs.push_back(def); }
     void clear() { m_defs.clear(); }
     int count() const { return int(m_defs.size()); }
@@ -80,4 +76,4 @@ private:
     std::vector<TDbfFieldDef> m_defs;
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -6,18 +6,17 @@
 
 #include <mutex>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 namespace {
 
-struct TEntry
-{
+struct TEntry {
     std::shared_ptr<TBlockFile> file;
     int uses = 0;
 };
 
 std::mutex g_mutex;
-QHash<QString, TEntry>& entries()   // guarded by g_mutex
+QHash<QString, TEntry>& entries() // guarded by g_mutex
 {
     static QHash<QString, TEntry> map;
     return map;
@@ -102,4 +101,4 @@ int TFileRegistry::useCount(const QString& path)
     return it == entries().constEnd() ? 0 : it->uses;
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

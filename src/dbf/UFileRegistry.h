@@ -6,13 +6,12 @@
 
 #include <memory>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 class TFileRegistry;
 
 // One user's share of an open file; the file closes when the last lease ends.
-class TFileLease
-{
+class TFileLease {
 public:
     TFileLease() = default;
     TFileLease(TFileLease&& other) noexcept;
@@ -33,8 +32,7 @@ private:
 
 // Process-wide registry of open table and memo files with a use count per file, shared by the
 // export's worker thread and the GUI thread.
-class TFileRegistry
-{
+class TFileRegistry {
 public:
     static TFileLease acquire(const QString& path, TBlockFile::TOpen mode);
     static int useCount(const QString& path);
@@ -47,4 +45,4 @@ private:
     static void release(const QString& key);
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 QString TMemoFile::memoPathFor(const QString& tablePath)
 {
@@ -82,7 +82,7 @@ QByteArray TMemoFile::read(quint32 block)
     const qint64 fileSize = m_file->size();
     const qint64 start = qint64(block) * m_blockSize;
     if (start >= fileSize)
-        return {};   // block number past the end of the memo file
+        return {}; // block number past the end of the memo file
     if (m_layout == TLayout::BlockHeader) {
         char head[8];
         if (m_file->read(start, head, 8) != 8)
@@ -102,7 +102,7 @@ QByteArray TMemoFile::read(quint32 block)
     QByteArray data;
     char chunk[4096];
     qint64 pos = start;
-    bool pendingEof = false;   // the previous chunk ended with a lone 1A
+    bool pendingEof = false; // the previous chunk ended with a lone 1A
     while (pos < fileSize) {
         const qint64 got = m_file->read(pos, chunk, sizeof chunk);
         if (got <= 0)
@@ -158,8 +158,8 @@ quint32 TMemoFile::write(const QByteArray& data)
         throw TDbfError(QStringLiteral("Memo file full"));
     out.resize(blocks * m_blockSize, '\0');
     m_file->write(first * m_blockSize, out.constData(), out.size());
-    m_nextFree = quint32(first + blocks);   // block 0 is written on flush, not per memo
+    m_nextFree = quint32(first + blocks); // block 0 is written on flush, not per memo
     return quint32(first);
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

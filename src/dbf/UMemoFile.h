@@ -5,21 +5,26 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 // The .dbt file of a table: block 0 is the header, memos start on block boundaries.
-class TMemoFile
-{
+class TMemoFile {
 public:
     enum class TLayout {
-        BlockHeader,   // FF FF 08 00, 4-byte length, data (dBase IV and our own tables)
-        Terminator     // data ended by 1A 1A (dBase III)
+        BlockHeader, // FF FF 08 00, 4-byte length, data (dBase IV and our own tables)
+        Terminator   // data ended by 1A 1A (dBase III)
     };
 
     TMemoFile() = default;
     // Opens the memo file, creating it with an empty header when it is missing.
     void open(const QString& path, TLayout layout);
-    ~TMemoFile() { try { close(); } catch (...) {} }
+    ~TMemoFile()
+    {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
     TMemoFile(const TMemoFile&) = delete;
     TMemoFile& operator=(const TMemoFile&) = delete;
     void close();
@@ -38,7 +43,7 @@ private:
     TFileLease m_file;
     TLayout m_layout = TLayout::BlockHeader;
     int m_blockSize = 512;
-    quint32 m_nextFree = 0;   // not yet written into block 0; 0 when nothing is pending
+    quint32 m_nextFree = 0; // not yet written into block 0; 0 when nothing is pending
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbf/UFieldCodec.h"
 #include "dbf/UFieldDefs.h"
 #include "dbf/UMemoFile.h"
 #include "dbf/UTableFile.h"
@@ -7,25 +8,20 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-#include <string>
 #include <vector>
 
-namespace quillmark {
-
-class TCodePage;
+namespace quillmark::dbf {
 
 // A DBF table as a record-at-a-time dataset: what the export writes with and the load reads
 // from. One object lives for one export or one load and is used by one thread.
-class TTableEngine
-{
+class TTableEngine {
 public:
     TTableEngine();
     ~TTableEngine();
     TTableEngine(const TTableEngine&) = delete;
     TTableEngine& operator=(const TTableEngine&) = delete;
 
-    void setTableName(const QString& fileName) { m_tableName = fileName; }   // with extension
+    void setTableName(const QString& fileName) { m_tableName = fileName; } // with extension
     QString tableName() const { return m_tableName; }
     void setFilePath(const QString& folder) { m_folder = folder; }
     QString filePath() const { return m_folder; }
@@ -54,20 +50,18 @@ public:
     int fieldCount() const { return int(m_fieldList.size()); }
     QString fieldName(int index) const;
     int fieldType(int index) const;
-    int fieldSize(int index) const;            // String fields: the length; others 0
-    int findField(const QString& name) const;  // -1 when there is none; letter case ignored
-    int fieldByName(const QString& name) const;
+    int fieldSize(int index) const;           // String fields: the length; others 0
+    int findField(const QString& name) const; // -1 when there is none; letter case ignored
 
-    QString fieldText(int index) const;        // empty for no value
+    QString fieldText(int index) const; // empty for no value
     bool fieldIsNull(int index) const;
-    void setFieldText(int index, const QString& text);   // in the user's formats; empty clears
-    QByteArray fieldBytes(int index) const;    // memo, blob and picture data as stored
+    void setFieldText(int index, const QString& text); // in the user's formats; empty clears
+    QByteArray fieldBytes(int index) const;            // memo, blob and picture data as stored
     void setFieldBytes(int index, const QByteArray& data);
 
 private:
-    struct TField
-    {
-        int desc;   // index into the table file's descriptors
+    struct TField {
+        int desc; // index into the table file's descriptors
         QString name;
         int dataType;
     };
@@ -75,11 +69,6 @@ private:
 
     const TDbfField& descOf(int index) const;
     void seekLive(quint32 from);
-    void store(const TDbfField& f, const char* bytes, int len);
-    void storeRightAligned(const TDbfField& f, const QString& text);
-    void storeRightAligned(const TDbfField& f, const std::string& text);
-    void clearField(const TDbfField& f);
-    quint32 memoBlock(const TDbfField& f) const;
 
     QString m_tableName;
     QString m_folder;
@@ -93,13 +82,7 @@ private:
     quint32 m_current = 0;
     bool m_eof = true;
 
-    // The user's formats, taken once at open.
-    std::shared_ptr<const TCodePage> m_page;
-    QChar m_decimalPoint = QLatin1Char('.');
-    QChar m_groupSeparator = QLatin1Char(',');
-    QString m_dateFormat;
-    bool m_simpleDateFormat = false;
-    QStringList m_dateFormats;   // accepted on input, first is the one written
+    TFieldCodec m_codec; // the user's formats, taken once at open
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 namespace {
 
@@ -81,7 +81,7 @@ void TTableFile::create(const QString& path, const std::vector<TDbfField>& field
         d[17] = char(quint8(f.decimals));
     }
     h[headerSize - 1] = 0x0D;
-    h[headerSize] = 0x1A;   // end marker after zero records
+    h[headerSize] = 0x1A; // end marker after zero records
 
     TFileLease file = TFileRegistry::acquire(path, TBlockFile::TOpen::CreateIfMissing);
     file->truncate(0);
@@ -111,7 +111,8 @@ void TTableFile::open(const TDbfMessageHandler& onMessage)
     const int recordSize = qFromLittleEndian<quint16>(h + 10);
     if (headerSize > fileSize)
         throw bad(QStringLiteral("header size %1 is beyond the end of the file (%2 bytes)")
-                      .arg(headerSize).arg(fileSize));
+                      .arg(headerSize)
+                      .arg(fileSize));
     if (recordSize == 0)
         throw bad(QStringLiteral("record size 0"));
 
@@ -119,13 +120,15 @@ void TTableFile::open(const TDbfMessageHandler& onMessage)
     const quint32 computed = quint32(std::min<qint64>(computed64, 0xFFFFFFFFLL));
     if (storedCount != computed && onMessage)
         onMessage(QStringLiteral("Invalid Record Count,\rRecordCount in Hdr : %1\rexpected : %2")
-                      .arg(storedCount).arg(computed));
+                      .arg(storedCount)
+                      .arg(computed));
 
     const int base = wide ? 68 : 32;
     const int step = wide ? 48 : 32;
     int fieldCount = headerSize >= base ? (headerSize - base) / step : 0;
     if (fieldCount < 1 || fieldCount > MaxFields)
-        throw TDbfError(QStringLiteral("Invalid field count : %1 (must be between 1 and 4095)").arg(fieldCount));
+        throw TDbfError(
+            QStringLiteral("Invalid field count : %1 (must be between 1 and 4095)").arg(fieldCount));
 
     QByteArray header(headerSize, '\0');
     if (file->read(0, header.data(), headerSize) != headerSize)
@@ -135,7 +138,7 @@ void TTableFile::open(const TDbfMessageHandler& onMessage)
     for (int i = 0; i < fieldCount; ++i) {
         const char* d = header.constData() + base + i * step;
         if (d[0] == 0x0D)
-            break;   // the descriptors end early (field properties or padding follow)
+            break; // the descriptors end early (field properties or padding follow)
         const int nameMax = wide ? 32 : 11;
         const int nameLen = int(std::find(d, d + nameMax, '\0') - d);
         TDbfField f;
@@ -159,7 +162,8 @@ void TTableFile::open(const TDbfMessageHandler& onMessage)
         throw TDbfError(QStringLiteral("Invalid field count : 0 (must be between 1 and 4095)"));
     if (offset != recordSize && onMessage)
         onMessage(QStringLiteral("Invalid Record Size,\rRecord Size in Hdr : %1\rExpected : %2")
-                      .arg(recordSize).arg(offset));
+                      .arg(recordSize)
+                      .arg(offset));
 
     m_version = version;
     m_headerSize = headerSize;
@@ -221,4 +225,4 @@ void TTableFile::appendRecord(const char* src)
     ++m_recordCount;
 }
 
-} // namespace quillmark
+} // namespace quillmark::dbf

@@ -9,13 +9,12 @@
 #include <functional>
 #include <vector>
 
-namespace quillmark {
+namespace quillmark::dbf {
 
 using TDbfMessageHandler = std::function<void(const QString&)>;
 
 // The table file: header, field descriptors and fixed-size records. Used by one thread at a time.
-class TTableFile
-{
+class TTableFile {
 public:
     explicit TTableFile(const QString& path);
     ~TTableFile();
@@ -33,7 +32,7 @@ public:
     bool isWritable() const { return m_file && m_file->isWritable(); }
 
     QString path() const { return m_path; }
-    void setPath(const QString& path) { m_path = path; }   // while closed
+    void setPath(const QString& path) { m_path = path; } // while closed
     quint8 version() const { return m_version; }
     bool hasWideDescriptors() const { return m_version == 0x04 || m_version == 0x8C; }
     TMemoFile::TLayout memoLayout() const;
@@ -56,8 +55,8 @@ private:
     int m_headerSize = 0;
     int m_recordSize = 0;
     quint32 m_recordCount = 0;
-    std::vector<TDbfField> m_fields;      // every descriptor, unknown types included
-    std::vector<int> m_descriptorOffset;  // where each descriptor starts in the header
+    std::vector<TDbfField> m_fields;     // every descriptor, unknown types included
+    std::vector<int> m_descriptorOffset; // where each descriptor starts in the header
 };
 
-} // namespace quillmark
+} // namespace quillmark::dbf

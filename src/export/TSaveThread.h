@@ -38,7 +38,6 @@ public:
     void setBoxes(TShowBox errorBox, TShowBox defaultError);
     void start();
     void stop() { m_stop = true; }
-    bool stopRequested() const { return m_stop; }
 
 signals:
     void finished();

@@ -13,7 +13,7 @@ TDbfWriter::~TDbfWriter() = default;
 void TDbfWriter::create(const QString& fileName, const QList<TDbfColumn>& columns)
 {
     close();
-    m_table = std::make_unique<TTableEngine>();
+    m_table = std::make_unique<dbf::TTableEngine>();
     const QFileInfo info(fileName);
     m_table->setTableName(info.fileName());
     m_table->setFilePath(info.absolutePath());
@@ -31,7 +31,7 @@ void TDbfWriter::append()
 bool TDbfWriter::takesBytes(int index) const
 {
     const int type = m_table->fieldType(index);
-    return type == ftMemo || type == ftBlob || type == ftGraphic;
+    return type == dbf::dtMemo || type == dbf::dtBlob || type == dbf::dtGraphic;
 }
 
 void TDbfWriter::setText(int index, const QString& text)
@@ -53,7 +53,7 @@ void TDbfWriter::close()
 {
     if (!m_table)
         return;
-    const std::unique_ptr<TTableEngine> table = std::move(m_table);
+    const std::unique_ptr<dbf::TTableEngine> table = std::move(m_table);
     table->close();
 }
 

@@ -8,7 +8,7 @@
 
 namespace quillmark {
 
-class TTableEngine;
+namespace dbf { class TTableEngine; }
 
 // A column of the DBF table an export writes.
 struct TDbfColumn {
@@ -20,8 +20,7 @@ struct TDbfColumn {
     int scale = 0;
 };
 
-// The export's side of the DBF engine. Kept behind its own header because the engine's
-// field definition types share names with the access layer's and cannot meet in one file.
+// The export's side of the DBF engine.
 class TDbfWriter {
 public:
     TDbfWriter();
@@ -39,7 +38,7 @@ public:
     void close();
 
 private:
-    std::unique_ptr<TTableEngine> m_table;
+    std::unique_ptr<dbf::TTableEngine> m_table;
 };
 
 } // namespace quillmark

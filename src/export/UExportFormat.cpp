@@ -183,7 +183,7 @@ QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fi
 
 QByteArray EncodeLine(const QString& line, bool dos)
 {
-    QByteArray bytes = dos ? toOem(line) : line.toUtf8();
+    QByteArray bytes = dos ? dbf::toOem(line) : line.toUtf8();
     bytes += "\r\n";
     return bytes;
 }

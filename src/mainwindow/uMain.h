@@ -140,7 +140,6 @@ public:
     TTableList& tableList() { return m_tableList; }
 
     // Cleared once a Find or Replace dialog has been confirmed; Search again needs it cleared.
-    bool noSearchYet() const { return m_noSearchYet; }
     void setNoSearchYet(bool on) { m_noSearchYet = on; }
 
     // Menu and toolbar handlers.
@@ -173,7 +172,6 @@ public:
     bool dataOpen() const;
     int dataChangeCount() const;
     bool dataExportRunning() const { return !m_dataJob.isNull(); }
-    TSaveThread* dataJob() const;
     // The rows of the node's table (a field node: its parent), sorted by the field when one is
     // given; false when the database refused the statement (its box has been shown).
     bool OpenTableRows(QTreeWidgetItem* node, const QString& sortField = QString());

@@ -126,10 +126,10 @@ void TfPrefDlg::FormShow()
     cbDelQuote->setChecked(m_settings.read(settings::DeleteQuote));
     edQuote->setText(m_settings.read(settings::Quote));
 
+    // The stored default, not the memo's font: that may be a fallback the machine draws with.
     TFontSpec memoFont;
     memoFont.CharSet = RussianCharSet;
-    m_settings.loadFont(QString::fromLatin1(settings::EditorFont), m_editFont,
-                        fromQFont(KeyMemo->font(), memoFont));
+    m_settings.loadFont(QString::fromLatin1(settings::EditorFont), m_editFont, memoFont);
     m_settings.loadFont(QString::fromLatin1(settings::DataFont), m_dataFont, fromQFont(font()));
 
     KeyMemo->setPlainText(m_settings.readKeyWords().join(QLatin1Char('\n')));

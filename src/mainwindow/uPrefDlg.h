@@ -37,7 +37,6 @@ public:
     QPushButton* CancelBtn = nullptr;
 
     // The fonts the two font dialogs hold.
-    const TFontSpec& editFont() const { return m_editFont; }
     const TFontSpec& dataFont() const { return m_dataFont; }
 
     void cbDelQuoteClick();

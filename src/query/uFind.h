@@ -53,7 +53,6 @@ public:
     // The dialog's options and texts become the remembered search.
     void storeSearch(TRememberedSearch& search) const;
 
-    bool isReplaceMode() const { return m_replaceMode; }
     void btnReplaceAllClick();
 
 private:

@@ -599,11 +599,6 @@ void TfQuery::btnSaveResClick()
     job->start();
 }
 
-TSaveThread* TfQuery::saveJob() const
-{
-    return m_saveJob;
-}
-
 void TfQuery::btnStopSaveClick()
 {
     if (m_saveJob)

@@ -99,7 +99,6 @@ public:
     // "Opening query...", "Exporting to file..." or empty; shown in the status bar.
     const QString& activityText() const { return m_activityText; }
     const QString& fileName() const { return m_fileName; }
-    void setFileName(const QString& name) { m_fileName = name; }
     bool isModified() const;
 
     TParamPage& paramPage() { return *m_paramPage; }
@@ -121,7 +120,6 @@ public:
     void setExportAsker(TExportAsker asker) { m_askExport = std::move(asker); }
     void btnSaveResClick();
     void btnStopSaveClick();
-    TSaveThread* saveJob() const;
     void btnShowKeyWordsClick();
     void btnShowViewMemoClick();
     void btnCloseClick();

@@ -18,6 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace quillmark::test {
+using namespace quillmark::dbf;
 
 struct TRawField
 {

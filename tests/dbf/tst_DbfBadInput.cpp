@@ -2,7 +2,7 @@
 
 #include "dbf/UDbfError.h"
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 
 namespace {
@@ -44,12 +44,12 @@ struct DbfBlackBox : TTableFixture
 TEST_F(DbfBlackBox, PythonDbfReadsOurTable)
 {
     TFieldDefs defs;
-    defs.add("Name", ftString, 12);
-    defs.add("Qty", ftInteger);
-    defs.add("Price", ftFloat);
-    defs.add("Amount", ftBCD, 0, false, 12, 2);
-    defs.add("Ok", ftBoolean);
-    defs.add("Born", ftDate);
+    defs.add("Name", dtString, 12);
+    defs.add("Qty", dtInteger);
+    defs.add("Price", dtFloat);
+    defs.add("Amount", dtBCD, 0, false, 12, 2);
+    defs.add("Ok", dtBoolean);
+    defs.add("Born", dtDate);
     write("t.dbf", defs, {{"Привет", "42", "3.7", "-1234.5", "True", "2024-02-29"},
                           {"plain", "-7", "100000000", "0.01", "False", "1999-12-31"},
                           {"", "", "", "", "", ""}});
@@ -71,9 +71,9 @@ TEST_F(DbfBlackBox, PythonDbfReadsOurTable)
 TEST_F(DbfBlackBox, PerlXBaseReadsOurMemoTable)
 {
     TFieldDefs defs;
-    defs.add("ID", ftInteger);
-    defs.add("NOTE", ftMemo);
-    defs.add("STAMP", ftTimeStamp);
+    defs.add("ID", dtInteger);
+    defs.add("NOTE", dtMemo);
+    defs.add("STAMP", dtTimeStamp);
     const QString longMemo = QString("line of memo text ").repeated(60);
     write("m.dbf", defs, {{"1", longMemo, "2024-02-29 13:14:15"}, {"2", "", ""}, {"3", "short", ""}});
     ASSERT_EQ(quint8(readAll(path("m.dbf"))[0]), 0x8B);

@@ -3,7 +3,7 @@
 #include "dbf/UDbfError.h"
 #include "dbf/UMemoFile.h"
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 
 namespace {
@@ -15,8 +15,8 @@ struct DbfMemo : TTableFixture
     TFieldDefs memoDefs()
     {
         TFieldDefs defs;
-        defs.add("ID", ftInteger);
-        defs.add("NOTE", ftMemo);
+        defs.add("ID", dtInteger);
+        defs.add("NOTE", dtMemo);
         return defs;
     }
 

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 
 namespace {
@@ -73,9 +73,9 @@ TEST_F(DbfRead, LowerCaseLettersReadAsUpperCaseAndUnknownLettersGiveNoField)
     t.open();
     ASSERT_EQ(t.fieldCount(), 2);
     EXPECT_EQ(t.fieldName(0), "NAME");
-    EXPECT_EQ(t.fieldType(0), ftString);
+    EXPECT_EQ(t.fieldType(0), dtString);
     EXPECT_EQ(t.fieldName(1), "NUM");
-    EXPECT_EQ(t.fieldType(1), ftSmallint);
+    EXPECT_EQ(t.fieldType(1), dtSmallint);
     EXPECT_EQ(t.fieldText(0), "abc");
     EXPECT_EQ(t.fieldText(1), "12");   // the unknown field's bytes still take their place
 }
@@ -83,7 +83,7 @@ TEST_F(DbfRead, LowerCaseLettersReadAsUpperCaseAndUnknownLettersGiveNoField)
 TEST_F(DbfRead, NumberFieldsReadTheirTypeFromLengthAndDecimals)
 {
     struct { int length, decimals, type; } cases[] = {
-        {4, 0, ftSmallint}, {5, 0, ftInteger}, {9, 0, ftInteger}, {10, 0, ftLargeint}, {8, 2, ftFloat}};
+        {4, 0, dtSmallint}, {5, 0, dtInteger}, {9, 0, dtInteger}, {10, 0, dtLargeint}, {8, 2, dtFloat}};
     for (const auto& c : cases) {
         TDbfField f;
         f.type = 'N';
@@ -147,7 +147,7 @@ TEST_F(DbfRead, WideLayoutReadsLongNamesAndKeepsAutoincrementInBytes40To43)
         t.open();
         ASSERT_EQ(t.fieldCount(), 2);
         EXPECT_EQ(t.fieldName(0), "A_RATHER_LONG_FIELD_NAME");
-        EXPECT_EQ(t.fieldType(1), ftAutoInc);
+        EXPECT_EQ(t.fieldType(1), dtAutoInc);
         EXPECT_EQ(t.fieldText(1), "5");
         t.append();           // no value given: numbered from the descriptor's next value
         t.setFieldText(0, "x");

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 
 namespace {
@@ -19,8 +19,8 @@ struct DbfRegistry : TTableFixture
 TEST_F(DbfRegistry, SecondOpenSharesTheFileAndTheLastCloseReleasesIt)
 {
     TFieldDefs defs;
-    defs.add("A", ftInteger);
-    defs.add("M", ftMemo);
+    defs.add("A", dtInteger);
+    defs.add("M", dtMemo);
     write("t.dbf", defs, {{"1", "m"}});
     TTableEngine a, b;
     attach(a, "t.dbf");
@@ -42,7 +42,7 @@ TEST_F(DbfRegistry, SecondOpenSharesTheFileAndTheLastCloseReleasesIt)
 TEST_F(DbfRegistry, NamesDifferingOnlyInCaseAreDifferentFiles)
 {
     TFieldDefs defs;
-    defs.add("A", ftString, 5);
+    defs.add("A", dtString, 5);
     write("a.dbf", defs, {{"lower"}});
     write("A.DBF", defs, {{"upper"}});
     TTableEngine lower, upper;
@@ -57,9 +57,9 @@ TEST_F(DbfRegistry, NamesDifferingOnlyInCaseAreDifferentFiles)
 TEST_F(DbfRegistry, ExportThreadAndLoadThreadWorkAtOnce)
 {
     TFieldDefs defs;
-    defs.add("ID", ftInteger);
-    defs.add("NAME", ftString, 12);
-    defs.add("NOTE", ftMemo);
+    defs.add("ID", dtInteger);
+    defs.add("NAME", dtString, 12);
+    defs.add("NOTE", dtMemo);
     std::vector<std::vector<QString>> seed;
     for (int i = 0; i < 500; ++i)
         seed.push_back({QString::number(i), QString("name %1").arg(i), QString("memo %1").arg(i)});

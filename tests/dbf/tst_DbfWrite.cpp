@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 using namespace quillmark::test;
 using namespace std::string_view_literals;
 
@@ -25,8 +25,8 @@ struct DbfWrite : TTableFixture
 TEST_F(DbfWrite, StringAndIntegerColumnsGiveHeaderRecordSizeAndDescriptors)
 {
     TFieldDefs defs;
-    defs.add("Title", ftString, 300);
-    defs.add("Qty", ftInteger, 4);
+    defs.add("Title", dtString, 300);
+    defs.add("Qty", dtInteger, 4);
     write("t.dbf", defs, {{"abc", "42"}, {"", "-7"}});
 
     const QByteArray f = readAll(path("t.dbf"));
@@ -59,7 +59,7 @@ TEST_F(DbfWrite, StringAndIntegerColumnsGiveHeaderRecordSizeAndDescriptors)
 TEST_F(DbfWrite, LongNameIsCutToTenCharactersAndReadsBackUpperCase)
 {
     TFieldDefs defs;
-    defs.add("customer_identifier", ftInteger);
+    defs.add("customer_identifier", dtInteger);
     write("t.dbf", defs, {{"1"}});
     EXPECT_EQ(readAll(path("t.dbf")).mid(32, 11), QByteArray("customer_i\0", 11));
     TTableEngine t;
@@ -73,12 +73,12 @@ TEST_F(DbfWrite, LongNameIsCutToTenCharactersAndReadsBackUpperCase)
 TEST_F(DbfWrite, EmptyValuesAreSpacesAndReadBackAsNoValue)
 {
     TFieldDefs defs;
-    defs.add("S", ftString, 5);
-    defs.add("I", ftInteger);
-    defs.add("F", ftFloat);
-    defs.add("B", ftBCD, 0, false, 10, 2);
-    defs.add("L", ftBoolean);
-    defs.add("D", ftDate);
+    defs.add("S", dtString, 5);
+    defs.add("I", dtInteger);
+    defs.add("F", dtFloat);
+    defs.add("B", dtBCD, 0, false, 10, 2);
+    defs.add("L", dtBoolean);
+    defs.add("D", dtDate);
     write("t.dbf", defs, {{"", "", "", "", "", ""}});
     const QByteArray r = record("t.dbf", 0);
     EXPECT_EQ(r, QByteArray(r.size(), ' '));
@@ -120,33 +120,33 @@ TEST_P(DbfRoundTrip, ValueKeepsItsMeaning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DbfRoundTrip, ::testing::Values(
-    TRoundTrip{"FloatKeepsFraction", ftFloat, 0, 0, 0, "3.7", "                 3.7"sv, "3.7"},
-    TRoundTrip{"FloatKeepsHundredMillion", ftFloat, 0, 0, 0, "100000000", {}, "100000000"},
-    TRoundTrip{"FloatKeepsSmallValue", ftFloat, 0, 0, 0, "-1.25e-7", "        -0.000000125"sv, "-0.000000125"},
-    TRoundTrip{"FloatKeepsSeventeenDigits", ftFloat, 0, 0, 0, "0.1234567890123456", {}, "0.1234567890123456"},
-    TRoundTrip{"FloatWithScaleIsFixedPoint", ftFloat, 0, 10, 2, "2.005", "        2.01"sv, "2.01"},
-    TRoundTrip{"CurrencyHasFourDecimals", ftCurrency, 0, 0, 0, "-12.3456", "            -12.3456"sv, "-12.3456"},
-    TRoundTrip{"BcdRoundsToItsScale", ftBCD, 0, 12, 2, "1234.565", "       1234.57"sv, "1234.57"},
-    TRoundTrip{"BcdKeepsEighteenDigits", ftBCD, 0, 18, 4, "12345678901234.5678", " 12345678901234.5678"sv, "12345678901234.5678"},
-    TRoundTrip{"FmtBcdKeepsNegativeFraction", ftFMTBcd, 0, 10, 3, "-0.5", "      -0.500"sv, "-0.5"},
-    TRoundTrip{"LargeintKeepsAllDigits", ftLargeint, 0, 0, 0, "-9223372036854775808", "-9223372036854775808"sv, "-9223372036854775808"},
-    TRoundTrip{"SmallintRightAligned", ftSmallint, 0, 0, 0, "7", "                   7"sv, "7"},
-    TRoundTrip{"BooleanTrue", ftBoolean, 0, 0, 0, "True", "T"sv, "True"},
-    TRoundTrip{"BooleanFalse", ftBoolean, 0, 0, 0, "False", "F"sv, "False"},
-    TRoundTrip{"Date", ftDate, 0, 0, 0, "2024-02-29", "20240229"sv, "2024-02-29"},
-    TRoundTrip{"DateTimeWithMilliseconds", ftDateTime, 0, 0, 0, "2024-02-29 13:14:15.123", {}, "2024-02-29 13:14:15.123"},
-    TRoundTrip{"TimeStamp", ftTimeStamp, 0, 0, 0, "1999-12-31T23:59:59", {}, "1999-12-31 23:59:59"},
-    TRoundTrip{"AutoIncBigEndianSignInverted", ftAutoInc, 0, 0, 0, "1", "\x80\x00\x00\x01"sv, "1"},
-    TRoundTrip{"AutoIncNegative", ftAutoInc, 0, 0, 0, "-1", "\x7f\xff\xff\xff"sv, "-1"},
-    TRoundTrip{"StringInCp866", ftString, 6, 0, 0, "Привет", "\x8f\xe0\xa8\xa2\xa5\xe2"sv, "Привет"},
-    TRoundTrip{"StringCutToLength", ftWideString, 3, 0, 0, "abcdef", "abc"sv, "abc"},
-    TRoundTrip{"StringCharacterOutsideCodePage", ftFixedChar, 2, 0, 0, "€x", "?x"sv, "?x"}),
+    TRoundTrip{"FloatKeepsFraction", dtFloat, 0, 0, 0, "3.7", "                 3.7"sv, "3.7"},
+    TRoundTrip{"FloatKeepsHundredMillion", dtFloat, 0, 0, 0, "100000000", {}, "100000000"},
+    TRoundTrip{"FloatKeepsSmallValue", dtFloat, 0, 0, 0, "-1.25e-7", "        -0.000000125"sv, "-0.000000125"},
+    TRoundTrip{"FloatKeepsSeventeenDigits", dtFloat, 0, 0, 0, "0.1234567890123456", {}, "0.1234567890123456"},
+    TRoundTrip{"FloatWithScaleIsFixedPoint", dtFloat, 0, 10, 2, "2.005", "        2.01"sv, "2.01"},
+    TRoundTrip{"CurrencyHasFourDecimals", dtCurrency, 0, 0, 0, "-12.3456", "            -12.3456"sv, "-12.3456"},
+    TRoundTrip{"BcdRoundsToItsScale", dtBCD, 0, 12, 2, "1234.565", "       1234.57"sv, "1234.57"},
+    TRoundTrip{"BcdKeepsEighteenDigits", dtBCD, 0, 18, 4, "12345678901234.5678", " 12345678901234.5678"sv, "12345678901234.5678"},
+    TRoundTrip{"FmtBcdKeepsNegativeFraction", dtFMTBcd, 0, 10, 3, "-0.5", "      -0.500"sv, "-0.5"},
+    TRoundTrip{"LargeintKeepsAllDigits", dtLargeint, 0, 0, 0, "-9223372036854775808", "-9223372036854775808"sv, "-9223372036854775808"},
+    TRoundTrip{"SmallintRightAligned", dtSmallint, 0, 0, 0, "7", "                   7"sv, "7"},
+    TRoundTrip{"BooleanTrue", dtBoolean, 0, 0, 0, "True", "T"sv, "True"},
+    TRoundTrip{"BooleanFalse", dtBoolean, 0, 0, 0, "False", "F"sv, "False"},
+    TRoundTrip{"Date", dtDate, 0, 0, 0, "2024-02-29", "20240229"sv, "2024-02-29"},
+    TRoundTrip{"DateTimeWithMilliseconds", dtDateTime, 0, 0, 0, "2024-02-29 13:14:15.123", {}, "2024-02-29 13:14:15.123"},
+    TRoundTrip{"TimeStamp", dtTimeStamp, 0, 0, 0, "1999-12-31T23:59:59", {}, "1999-12-31 23:59:59"},
+    TRoundTrip{"AutoIncBigEndianSignInverted", dtAutoInc, 0, 0, 0, "1", "\x80\x00\x00\x01"sv, "1"},
+    TRoundTrip{"AutoIncNegative", dtAutoInc, 0, 0, 0, "-1", "\x7f\xff\xff\xff"sv, "-1"},
+    TRoundTrip{"StringInCp866", dtString, 6, 0, 0, "Привет", "\x8f\xe0\xa8\xa2\xa5\xe2"sv, "Привет"},
+    TRoundTrip{"StringCutToLength", dtWideString, 3, 0, 0, "abcdef", "abc"sv, "abc"},
+    TRoundTrip{"StringCharacterOutsideCodePage", dtFixedChar, 2, 0, 0, "€x", "?x"sv, "?x"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DbfWrite, TimestampCountsMillisecondsFromDayOneOfYearOne)
 {
     TFieldDefs defs;
-    defs.add("T", ftDateTime);
+    defs.add("T", dtDateTime);
     write("t.dbf", defs, {{"0001-01-01 00:00:00.001"}});
     const double expected = 86400000.0 + 1;
     quint64 bits;
@@ -159,16 +159,16 @@ TEST_F(DbfWrite, TimestampCountsMillisecondsFromDayOneOfYearOne)
 TEST_F(DbfWrite, DescriptorsKeepTheValuesOfEveryColumnType)
 {
     struct { int type, precision, scale; char letter; int length, decimals; } cases[] = {
-        {ftFloat, 0, 0, 'F', 20, 6},
-        {ftFloat, 8, 3, 'N', 10, 3},
-        {ftCurrency, 0, 0, 'N', 20, 4},
-        {ftBCD, 12, 2, 'N', 14, 2},
-        {ftFMTBcd, 30, 6, 'N', 20, 6},   // wider than any N field: too long values are refused
-        {ftBCD, 0, 0, 'N', 20, 4},
-        {ftTimeStamp, 0, 0, '@', 8, 0},
-        {ftDateTime, 0, 0, '@', 8, 0},
-        {ftMemo, 0, 0, 'M', 10, 0},
-        {ftTime, 0, 0, 0, 5, 0},        // no letter: type byte 0 and the column's size
+        {dtFloat, 0, 0, 'F', 20, 6},
+        {dtFloat, 8, 3, 'N', 10, 3},
+        {dtCurrency, 0, 0, 'N', 20, 4},
+        {dtBCD, 12, 2, 'N', 14, 2},
+        {dtFMTBcd, 30, 6, 'N', 20, 6},   // wider than any N field: too long values are refused
+        {dtBCD, 0, 0, 'N', 20, 4},
+        {dtTimeStamp, 0, 0, '@', 8, 0},
+        {dtDateTime, 0, 0, '@', 8, 0},
+        {dtMemo, 0, 0, 'M', 10, 0},
+        {dtTime, 0, 0, 0, 5, 0},        // no letter: type byte 0 and the column's size
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -182,8 +182,8 @@ TEST_F(DbfWrite, DescriptorsKeepTheValuesOfEveryColumnType)
 TEST_F(DbfWrite, ValueTooLongForItsFieldFailsAndIsNotStored)
 {
     TFieldDefs defs;
-    defs.add("N", ftBCD, 0, false, 5, 2);   // N 7.2
-    defs.add("S", ftString, 2);
+    defs.add("N", dtBCD, 0, false, 5, 2);   // N 7.2
+    defs.add("S", dtString, 2);
     TTableEngine t;
     attach(t, "t.dbf");
     t.fieldDefs() = defs;
@@ -205,8 +205,8 @@ TEST_F(DbfWrite, ValueTooLongForItsFieldFailsAndIsNotStored)
 TEST_F(DbfWrite, TextThatIsNotAValueOfTheTypeFails)
 {
     struct { int type; const char* text; } cases[] = {
-        {ftInteger, "abc"}, {ftInteger, "1.5"}, {ftFloat, "1..2"}, {ftBoolean, "maybe"},
-        {ftDate, "2023-02-30"}, {ftDateTime, "yesterday"}, {ftAutoInc, "3000000000"}};
+        {dtInteger, "abc"}, {dtInteger, "1.5"}, {dtFloat, "1..2"}, {dtBoolean, "maybe"},
+        {dtDate, "2023-02-30"}, {dtDateTime, "yesterday"}, {dtAutoInc, "3000000000"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         TFieldDefs defs;
@@ -224,9 +224,9 @@ TEST_F(DbfWrite, TextThatIsNotAValueOfTheTypeFails)
 TEST_F(DbfWrite, TableWithMemoFieldAnnouncesItsMemoFile)
 {
     TFieldDefs plain, memo;
-    plain.add("A", ftInteger);
-    memo.add("A", ftInteger);
-    memo.add("M", ftMemo);
+    plain.add("A", dtInteger);
+    memo.add("A", dtInteger);
+    memo.add("M", dtMemo);
     write("plain.dbf", plain, {{"1"}});
     write("memo.dbf", memo, {{"1", "text"}});
     EXPECT_EQ(quint8(readAll(path("plain.dbf"))[0]), 0x03);
@@ -238,9 +238,9 @@ TEST_F(DbfWrite, TableWithMemoFieldAnnouncesItsMemoFile)
 TEST_F(DbfWrite, ColumnWithoutTypeLetterGivesNoFieldSoCopyByPositionFails)
 {
     TFieldDefs defs;
-    defs.add("A", ftInteger);
-    defs.add("T", ftTime, 8);
-    defs.add("B", ftString, 3);
+    defs.add("A", dtInteger);
+    defs.add("T", dtTime, 8);
+    defs.add("B", dtString, 3);
     TTableEngine t;
     attach(t, "t.dbf");
     t.fieldDefs() = defs;
@@ -263,8 +263,8 @@ TEST_F(DbfWrite, ColumnWithoutTypeLetterGivesNoFieldSoCopyByPositionFails)
 TEST_F(DbfWrite, NamesAgreeingInTheirFirstTenCharactersFailTheOpen)
 {
     TFieldDefs defs;
-    defs.add("customer_identifier", ftInteger);
-    defs.add("CUSTOMER_IDX", ftInteger);
+    defs.add("customer_identifier", dtInteger);
+    defs.add("CUSTOMER_IDX", dtInteger);
     TTableEngine t;
     attach(t, "t.dbf");
     t.fieldDefs() = defs;
@@ -281,7 +281,7 @@ TEST_F(DbfWrite, NamesAgreeingInTheirFirstTenCharactersFailTheOpen)
 TEST_F(DbfWrite, CreatingAgainReplacesTheTable)
 {
     TFieldDefs defs;
-    defs.add("A", ftInteger);
+    defs.add("A", dtInteger);
     write("t.dbf", defs, {{"1"}, {"2"}});
     write("t.dbf", defs, {{"3"}});
     EXPECT_EQ(rows("t.dbf"), (std::vector<std::vector<QString>>{{"3"}}));
@@ -291,7 +291,7 @@ TEST_F(DbfWrite, OpeningAMissingTableCreatesItFromTheDefinitions)
 {
     TTableEngine t;
     attach(t, "new.dbf");
-    t.fieldDefs().add("A", ftString, 4);
+    t.fieldDefs().add("A", dtString, 4);
     t.open();
     EXPECT_TRUE(t.eof());
     EXPECT_EQ(t.fieldCount(), 1);

@@ -1,4 +1,4 @@
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "query/TSynEdit.h"
 #include "query/uFind.h"
 

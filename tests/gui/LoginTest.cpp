@@ -1,7 +1,7 @@
 #include "TDefinitionsFixture.h"
 
 #include "base/TIniFile.h"
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "connections/TKeychain.h"
 #include "connections/TPasswordStore.h"

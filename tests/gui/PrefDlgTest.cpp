@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 using namespace quillmark;
@@ -84,6 +85,27 @@ TEST_F(PrefDlgTest, OkWritesEveryKeyWithFontsAndQuotedKeyWords)
     EXPECT_EQ(ini.readString("EditorFont", "Size", ""), "10");
     EXPECT_FALSE(ini.readString("DataFont", "Name", "").isEmpty());
     EXPECT_EQ(settings->readKeyWords(), QStringList({"group by", "select"}));
+}
+
+// Where "Courier New" draws as a proportional font the editor falls back to the machine's
+// monospace font for drawing; the settings file still keeps the name the user has.
+TEST_F(PrefDlgTest, OkKeepsTheEditorFontsNameWhenDrawingFallsBack)
+{
+    QFont::insertSubstitution("Courier New", "DejaVu Sans");
+    const auto restore = qScopeGuard([] { QFont::removeSubstitutions("Courier New"); });
+    {
+        TfPrefDlg dlg(*settings, prompts);
+        dlg.OKBtn->click();
+    }
+    EXPECT_EQ(settings->ini().readString("EditorFont", "Name", ""), "Courier New");
+    EXPECT_EQ(settings->ini().readString("EditorFont", "Size", ""), "10");
+
+    prompts.answerFont(font("DejaVu Serif", 12));
+    TfPrefDlg dlg(*settings, prompts);
+    dlg.btnEditFont->click();
+    dlg.OKBtn->click();
+    EXPECT_EQ(settings->ini().readString("EditorFont", "Name", ""), "DejaVu Serif");
+    EXPECT_EQ(settings->ini().readString("EditorFont", "Size", ""), "12");
 }
 
 TEST_F(PrefDlgTest, CancelWritesNothingEvenAfterFontsWereChosen)

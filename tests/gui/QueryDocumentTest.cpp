@@ -1,4 +1,4 @@
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "query/TParamPage.h"
 #include "query/TSynEdit.h"

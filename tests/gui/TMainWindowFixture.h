@@ -3,7 +3,7 @@
 #include "TDefinitionsFixture.h"
 #include "TTestWait.h"
 
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"

@@ -1,7 +1,8 @@
 #include "TDefinitionsFixture.h"
 
 #include "base/TIniFile.h"
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
+#include "TWorkerWait.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
@@ -123,10 +124,10 @@ TEST_F(ConnectTest, QuerySessionClonesTheMainSessionNotTheEditedAlias)
     TSessionThread tab;
     ASSERT_TRUE(ConnectQuerySession(dm, prompts, tab));
     bool found = false;
-    tab.runBlocking([&](TSession& s, TQuery&) {
+    ASSERT_TRUE(RunOnWorker(tab, [&](TSession& s, TQuery&) {
         QSqlQuery q(s.db());
         found = q.exec("select count(*) from only_in_first") && q.next();
-    });
+    }));
     EXPECT_TRUE(found);
 
     dm.MainSession.config().LibraryName = "QNOSUCH";
@@ -169,14 +170,14 @@ TEST_P(QueryOnServers, WorkerSessionRunsBindsByNameAndFetchesInPackets)
     TSessionThread worker;
     ASSERT_EQ(worker.connectSession(config), "");
     const QString table = QString("qm_rows_%1").arg(GetParam().name);
-    worker.runBlocking([&](TSession& s, TQuery&) {
+    ASSERT_TRUE(RunOnWorker(worker, [&](TSession& s, TQuery&) {
         QSqlQuery q(s.db());
         q.exec("drop table if exists " + table);
         ASSERT_TRUE(q.exec("create table " + table + " (id integer, name varchar(20), amount decimal(12,2))"));
         for (int i = 1; i <= 75; ++i)
             q.exec(QString("insert into %1 values (%2, 'n%2', %2.25)").arg(table).arg(i));
         q.exec(QString("insert into %1 values (76, null, null)").arg(table));
-    });
+    }));
 
     QEventLoop loop;
     TExecOutcome outcome;
@@ -189,7 +190,7 @@ TEST_P(QueryOnServers, WorkerSessionRunsBindsByNameAndFetchesInPackets)
     worker.execute({"select id, name, amount from " + table, "where id >= :lo and name like :n or id = :lo + 66",
                     "order by id"},
                    {from, name, from});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     ASSERT_EQ(outcome.error, "");
     ASSERT_TRUE(outcome.opened);
     ASSERT_EQ(outcome.fields.size(), 3);
@@ -209,18 +210,18 @@ TEST_P(QueryOnServers, WorkerSessionRunsBindsByNameAndFetchesInPackets)
     });
     while (!eof) {
         worker.fetch(TQuery::PacketRecords);
-        loop.exec();
+        ASSERT_TRUE(ExecWithDeadline(loop));
     }
     EXPECT_EQ(total, 67);
     EXPECT_EQ(amounts.first(), "10.25") << "decimals keep their digits";
 
     worker.execute({"update " + table + " set name = 'x' where id = 1"}, {});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     EXPECT_TRUE(outcome.noCursor);
     EXPECT_EQ(outcome.error, "");
 
     worker.execute({"select * from no_such_table_here"}, {});
-    loop.exec();
+    ASSERT_TRUE(ExecWithDeadline(loop));
     EXPECT_FALSE(outcome.error.isEmpty());
 }
 

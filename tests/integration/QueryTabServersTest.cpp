@@ -2,7 +2,7 @@
 #include "TTestWait.h"
 
 #include "base/TIniFile.h"
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmark::test {
-// In ExportJobTest.cpp: the query's header and the DBF engine's cannot share a file.
+// Defined in ExportJobTest.cpp.
 QStringList ExportSelect(TSession& session, const QString& select, const QString& fileName,
                          bool stopped);
 } // namespace quillmark::test
@@ -52,12 +52,12 @@ struct ExportDbfTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        setOemCodePage("CP866");
+        dbf::setOemCodePage("CP866");
         session.config().LibraryName = QStringLiteral("QSQLITE");
         session.config().Params.set(QStringLiteral("Database"), dir.filePath("t.db"));
         session.open();
     }
-    void TearDown() override { setOemCodePage(QByteArray()); }
+    void TearDown() override { dbf::setOemCodePage(QByteArray()); }
 
     void exec(const QString& sql, const QVariantList& values = {})
     {
@@ -68,7 +68,7 @@ struct ExportDbfTest : ::testing::Test {
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
 
-    void open(TTableEngine& table, const QString& file)
+    void open(dbf::TTableEngine& table, const QString& file)
     {
         table.setFilePath(dir.path());
         table.setTableName(file);
@@ -94,7 +94,7 @@ TEST_F(ExportDbfTest, EveryValueFormReadsBackFieldByField)
     const QStringList boxes = test::ExportSelect(session, "select * from d order by I desc", dir.filePath("d.dbf"), false);
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 
-    TTableEngine t;
+    dbf::TTableEngine t;
     open(t, "d.dbf");
     ASSERT_EQ(t.recordCount(), 2u);
     enum Kind { Text, Number, Date, Stamp };
@@ -142,7 +142,7 @@ TEST_F(ExportDbfTest, StoppedExportLeavesAnEmptyTableWithTheFields)
     exec("create table d(ID integer, NAME varchar(5))");
     exec("insert into d values(1, 'a')");
     ASSERT_TRUE(test::ExportSelect(session, "select * from d", dir.filePath("d.dbf"), true).isEmpty());
-    TTableEngine t;
+    dbf::TTableEngine t;
     open(t, "d.dbf");
     EXPECT_EQ(t.recordCount(), 0u);
     ASSERT_EQ(t.fieldCount(), 2);
@@ -156,7 +156,7 @@ TEST_F(ExportDbfTest, SecondExportToTheSameFileReplacesItsRows)
     exec("insert into d values(1), (2)");
     ASSERT_TRUE(test::ExportSelect(session, "select * from d", dir.filePath("d.dbf"), false).isEmpty());
     ASSERT_TRUE(test::ExportSelect(session, "select * from d where ID = 2", dir.filePath("d.dbf"), false).isEmpty());
-    TTableEngine t;
+    dbf::TTableEngine t;
     open(t, "d.dbf");
     ASSERT_EQ(t.recordCount(), 1u);
     EXPECT_EQ(t.fieldText(0), "2");
@@ -169,7 +169,7 @@ TEST_F(ExportDbfTest, ColumnWithoutADbfTypeFailsOnTheFirstRowWithOneBox)
     const QStringList boxes = test::ExportSelect(session, "select * from d", dir.filePath("d.dbf"), false);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Exporting error:\n\r")) << boxes[0].toStdString();
-    TTableEngine t;
+    dbf::TTableEngine t;
     open(t, "d.dbf");
     EXPECT_EQ(t.recordCount(), 0u);
 }

@@ -164,8 +164,8 @@ TEST(ExportFormatTest, QuotedTypesAreTheTextLikeOnes)
 }
 
 struct ExportEncodingTest : ::testing::Test {
-    void SetUp() override { setOemCodePage("CP866"); }
-    void TearDown() override { setOemCodePage(QByteArray()); }
+    void SetUp() override { dbf::setOemCodePage("CP866"); }
+    void TearDown() override { dbf::setOemCodePage(QByteArray()); }
 };
 
 TEST_F(ExportEncodingTest, WinLinesAreUtf8AndDosLinesOneOemBytePerCharacter)

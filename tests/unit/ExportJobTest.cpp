@@ -212,12 +212,12 @@ TEST_F(ExportJobTest, FullDiskShowsOneExportingError)
 
 TEST_F(ExportJobTest, DosFlagWritesEachCharacterAsOneOemByte)
 {
-    setOemCodePage("CP866");
+    dbf::setOemCodePage("CP866");
     exec("create table words(NAME varchar(4))");
     exec(QString::fromUtf8("insert into words values('Ёжик')"));
     run("select * from words", "words.txt", "t", true);
     run("select * from words", "words.sql", "words", true);
-    setOemCodePage(QByteArray());
+    dbf::setOemCodePage(QByteArray());
     EXPECT_EQ(read("words.txt"), QByteArray("<NAME>END_HEAD\r\n\xf0\xa6\xa8\xaa  \r\n"));
     EXPECT_EQ(read("words.sql"), QByteArray("INSERT INTO words (NAME) VALUES('\xf0\xa6\xa8\xaa');\r\n"));
 }

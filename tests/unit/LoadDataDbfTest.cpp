@@ -1,5 +1,4 @@
-// Builds the DBF tables the load tests read. Kept apart from them: the engine's field
-// definition types share names with the access layer's and cannot meet in one file.
+// Builds the DBF tables the load tests read.
 #include "dbf/UTableEngine.h"
 
 #include <QFileInfo>
@@ -18,7 +17,7 @@ void WriteDbfTable(const QString& path, const QList<TLoadColumn>& columns,
                    const QList<QStringList>& records)
 {
     const QFileInfo info(path);
-    quillmark::TTableEngine table;
+    quillmark::dbf::TTableEngine table;
     table.setTableName(info.fileName());
     table.setFilePath(info.absolutePath());
     for (const TLoadColumn& c : columns)

@@ -156,12 +156,12 @@ TEST_F(LoadDataTest, LoadedRowsReachTheTableOnlyWhenApplied)
 
 TEST_F(LoadDataTest, DosFlagReadsEachLineInTheOemCodePage)
 {
-    setOemCodePage("CP866");
+    dbf::setOemCodePage("CP866");
     rows.open();
-    const QByteArray name = toOem(QStringLiteral("Ёлка"));
+    const QByteArray name = dbf::toOem(QStringLiteral("Ёлка"));
     const QString path = file("dos.txt", header + line({{"1", 6}, {"0", 11}, {name.constData(), 12}}));
     const QString error = load(path, true);
-    setOemCodePage({});
+    dbf::setOemCodePage({});
     EXPECT_EQ(error, "");
     EXPECT_EQ(posted(), QStringList({QStringLiteral("1|0|Ёлка")}));
 }

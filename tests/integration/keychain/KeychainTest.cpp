@@ -1,6 +1,6 @@
 #include "TDefinitionsFixture.h"
 
-#include "app/TPrompts.h"
+#include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "base/TIniFile.h"
 #include "connections/TKeychain.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+
+namespace quillmark::dbf {
+
+// An exact decimal number: digits with the decimal point `scale` digits from the right.
+struct TDecimal {
+    bool negative = false;
+    std::string digits;
+    int scale = 0;
+
+    // Rounded half away from zero to `decimals` digits after the point, "." as point.
+    std::string fixed(int decimals) const;
+    // Shortest exact text: no trailing zeros after the point.
+    std::string shortest() const;
+};
+
+// Reads sign, digits, one decimal point (either "." or the user's) and an exponent.
+bool parseDecimal(QStringView text, QChar point, QChar group, TDecimal& out);
+// A number in the user's format as the nearest double, from its exact decimal digits. Throws TDbfError.
+double parseDouble(const QString& text, QChar point, QChar group);
+
+// Number text with "." as point, shown with the user's point.
+QString decimalText(const std::string& s, QChar point);
+QString doubleText(double v, QChar point);
+// The shortest text of v that fits width characters, exact where it can be.
+QString floatFieldText(double v, int width, int decimals);
+// Number text that is already as we give it back (optional "-", digits without leading zeros,
+// a fraction without trailing zeros) passes through unchanged.
+bool isCanonicalNumber(const char* p, int n, bool allowFraction);
+
+} // namespace quillmark::dbf
