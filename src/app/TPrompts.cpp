@@ -62,9 +62,15 @@ int TQtPrompts::choice(const QString& text, const QString& caption, QMessageBox:
 }
 
 QString TQtPrompts::openFile(QWidget* parent, const QString& title, const QString& folder,
-                             const QString& filter)
+                             const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
+    QFileDialog dialog(parent, title, folder, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString TQtPrompts::saveFile(QWidget* parent, const QString& title, const QString& folder,
@@ -167,9 +173,10 @@ int TScriptedPrompts::choice(const QString& text, const QString& caption, QMessa
 }
 
 QString TScriptedPrompts::openFile(QWidget*, const QString& title, const QString& folder,
-                                   const QString& filter)
+                                   const QString& filter, const QString& defaultSuffix)
 {
-    asked.push_back({Kind::OpenFile, title, folder, QMessageBox::NoIcon, {}, {QString(), filter}, {}});
+    asked.push_back({Kind::OpenFile, title, folder, QMessageBox::NoIcon, {},
+                     {QString(), filter, defaultSuffix}, {}});
     Answer a;
     return next(a) ? a.fileName : QString();
 }
