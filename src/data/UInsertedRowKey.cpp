@@ -3,7 +3,6 @@
 #include "data/TClientDataSet.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
@@ -27,9 +26,10 @@ TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
                                    const QList<TFieldDef>& fields)
 {
     TInsertedRowKey key;
-    const QSqlDriver* driver = db.driver();
-    const QSqlDriver::DbmsType dbms = driver ? driver->dbmsType() : QSqlDriver::UnknownDbms;
-    if (dbms == QSqlDriver::SQLite) {
+    // By the Qt driver, not the server behind it: through ODBC neither RETURNING nor the last
+    // insert id can be relied on.
+    const QString driver = db.driverName().toUpper();
+    if (driver == u"QSQLITE") {
         // A column of the table may take the rowid's name; the next alias then reaches it.
         for (const char* alias : {"rowid", "_rowid_", "oid"}) {
             if (indexOf(fields, QLatin1String(alias)) < 0) {
@@ -40,8 +40,8 @@ TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
         }
         return key;
     }
-    const bool mysql = dbms == QSqlDriver::MySqlServer;
-    if (!mysql && dbms != QSqlDriver::PostgreSQL)
+    const bool mysql = driver == u"QMYSQL" || driver == u"QMARIADB";
+    if (!mysql && driver != u"QPSQL")
         return key;
     const QSqlIndex pk = db.primaryIndex(table);
     QList<int> keyFields;

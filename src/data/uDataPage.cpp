@@ -191,7 +191,7 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
     TDataStatement next = m_dataStatement;
     if (!next.moveTo(node->text(0), sortField))
         return true;
-    if (!SettleDataChanges()) {
+    if (!settleDataChanges()) {
         // Everything stays as it was: the rows, their order and the table selected.
         selectShownTable();
         DataMemoFollow();
@@ -202,7 +202,7 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
     return openDataRows();
 }
 
-bool TfMain::SettleDataChanges()
+bool TfMain::settleDataChanges()
 {
     if (!dataOpen())
         return true;
@@ -303,7 +303,7 @@ void TfMain::GridDataTitleClick(int section)
 
 void TfMain::acRefreshDataExecute()
 {
-    if (dataOpen() && SettleDataChanges())
+    if (dataOpen() && settleDataChanges())
         openDataRows();
 }
 

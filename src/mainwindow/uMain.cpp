@@ -559,7 +559,7 @@ bool TfMain::event(QEvent* event)
 void TfMain::closeEvent(QCloseEvent* event)
 {
     // Asked first, so that Cancel leaves every job and tab as it was.
-    if (!SettleDataChanges()) {
+    if (!settleDataChanges()) {
         event->ignore();
         return;
     }
@@ -1242,7 +1242,7 @@ void TfMain::acConnectExecute()
     if (!ExecuteLogin(m_dm.settings, m_prompts, alias, user, password))
         return;
     // The changes still go to the database they were read from.
-    if (!SettleDataChanges())
+    if (!settleDataChanges())
         return;
     {
         const QSignalBlocker block(TreeView);

@@ -180,7 +180,7 @@ public:
     void CloseDataPage();
     // Before cached changes would be dropped: "Confirm!" with their number. Yes applies them
     // (false when that failed), No lets them go, Cancel gives false. True with none cached.
-    bool SettleDataChanges();
+    bool settleDataChanges();
     void GridDataTitleClick(int section);
     // Binds the memo viewer to the grid's current cell when it is shown.
     void DataMemoFollow();

@@ -98,8 +98,9 @@ TEST_F(DataPageJobsTest, StopEndsAnExportKeepingTheRowsWrittenAndTheButtonShowsO
 TEST_F(DataPageJobsTest, ClosingTheWindowStopsTheRunningExports)
 {
     showData("big");
-    startDataExport(defs.path("big.txt"));
+    // The tab's export first: it starts only once its query has shown rows.
     startTabExport(defs.path("tab.txt"));
+    startDataExport(defs.path("big.txt"));
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(pages(), 2) << "the query tab is closed";
@@ -113,8 +114,8 @@ TEST_F(DataPageJobsTest, ClosingTheWindowStopsTheRunningExports)
 TEST_F(DataPageJobsTest, SigningInAgainStopsTheRunningExports)
 {
     showData("big");
-    startDataExport(defs.path("big.txt"));
     TfQuery& tab = startTabExport(defs.path("tab.txt"));
+    startDataExport(defs.path("big.txt"));
     answerLogin();
     ASSERT_TRUE(window->runAction(action("acConnect")));
     EXPECT_TRUE(dm->MainSession.connected());
