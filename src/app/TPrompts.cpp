@@ -62,9 +62,15 @@ int TQtPrompts::choice(const QString& text, const QString& caption, QMessageBox:
 }
 
 QString TQtPrompts::openFile(QWidget* parent, const QString& title, const QString& folder,
-                             const QString& filter)
+                             const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
+    QFileDialog dialog(parent, title, folder, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString TQtPrompts::saveFile(QWidget* parent, const QString& title, const QString& folder,

@@ -27,8 +27,9 @@ public:
                        const QStringList& buttons, int escapeIndex)
         = 0;
     // Filters are given as "Name (*.x)|*.x|Other (*.y)|*.y"; an empty result means cancelled.
+    // A name typed without an extension gets defaultSuffix (none when empty).
     virtual QString openFile(QWidget* parent, const QString& title, const QString& folder,
-                             const QString& filter)
+                             const QString& filter, const QString& defaultSuffix)
         = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& folder,
                              const QString& fileName, const QString& filter,
@@ -56,7 +57,7 @@ public:
     int choice(const QString& text, const QString& caption, QMessageBox::Icon icon,
                const QStringList& buttons, int escapeIndex) override;
     QString openFile(QWidget* parent, const QString& title, const QString& folder,
-                     const QString& filter) override;
+                     const QString& filter, const QString& defaultSuffix) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& folder,
                      const QString& fileName, const QString& filter,
                      const QString& defaultSuffix) override;

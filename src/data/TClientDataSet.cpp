@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
+#include "data/UInsertedRowKey.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -154,6 +155,17 @@ qsizetype characterCount(const QString& s)
     return n;
 }
 
+QVariant bindValue(const QVariant& v, bool sqlite)
+{
+    if (isNull(v))
+        return {};
+    // SQLite keeps dates and times as the text it was given: store the form we show.
+    const int id = v.metaType().id();
+    if (sqlite && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
+        return FieldText(v);
+    return v;
+}
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     const bool na = isNull(a), nb = isNull(b);
@@ -283,8 +295,8 @@ void TClientDataSet::open()
         }
         reading = m_reader.get();
     }
-    m_query = std::make_unique<TQuery>(*reading);
-    m_query->ParamCheck = false;   // names, not parameters: a table may be called "a:b"
+    // Names, not parameters: a table may be called "a:b".
+    m_query = std::make_unique<TQuery>(*reading, TQuery::TScan::None);
     m_query->setSQL(m_statement);
     TRowPacket first;
     try {
@@ -323,6 +335,7 @@ void TClientDataSet::close()
     m_reader.reset();
     m_fields.clear();
     m_table.clear();
+    m_insertKey.reset();
     m_open = false;
     m_pending = nullptr;
     m_changes.clear();
@@ -522,8 +535,12 @@ QStringList TClientDataSet::ApplyUpdates()
             rec->original = rec->current;
         }
     }
-    if (!m_quiet && errors.size() < todo.size() && !m_view.isEmpty())
+    if (!m_quiet && errors.size() < todo.size() && !m_view.isEmpty()) {
         emit headerDataChanged(Qt::Vertical, 0, int(m_view.size()) - 1);   // row states changed
+        if (std::exchange(m_restored, false))
+            emit dataChanged(index(0, 0), index(int(m_view.size()) - 1, int(m_fields.size()) - 1));
+    }
+    m_restored = false;
     return errors;
 }
 
@@ -543,15 +560,7 @@ QString TClientDataSet::applyOne(TRecord& rec)
     const QString& table = m_table;
 
     QVariantList binds;
-    const auto bindable = [sqlite](const QVariant& v) -> QVariant {
-        if (isNull(v))
-            return {};
-        // SQLite keeps dates and times as the text it was given: store the form we show.
-        const int id = v.metaType().id();
-        if (sqlite && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
-            return FieldText(v);
-        return v;
-    };
+    const auto bindable = [sqlite](const QVariant& v) { return bindValue(v, sqlite); };
     const auto where = [&]() -> QString {
         QStringList terms;
         for (int c = 0; c < m_fields.size(); ++c) {
@@ -584,6 +593,9 @@ QString TClientDataSet::applyOne(TRecord& rec)
             sql += QStringLiteral(" () VALUES ()");
         else
             sql += QStringLiteral(" DEFAULT VALUES");
+        if (!m_insertKey)
+            m_insertKey = FindInsertedRowKey(db, table, m_fields);
+        sql += m_insertKey->returningClause(db, m_fields);
     } else if (rec.change == TChange::Modified) {
         QStringList sets;
         for (int c = 0; c < m_fields.size(); ++c) {
@@ -605,6 +617,7 @@ QString TClientDataSet::applyOne(TRecord& rec)
         return failed(db.lastError().text().trimmed());
     QString error;
     int affected = -1;
+    QVariantList storedKey;   // of an inserted row, to read back what the database stored
     {
         QSqlQuery q(db);
         bool ran = q.prepare(sql);
@@ -615,6 +628,8 @@ QString TClientDataSet::applyOne(TRecord& rec)
         }
         if (ran) {
             affected = q.numRowsAffected();
+            if (affected == 1 && rec.change == TChange::Inserted)
+                storedKey = insertedKey(rec, q);
         } else {
             error = q.lastError().text().trimmed();
             if (error.isEmpty())
@@ -647,7 +662,64 @@ QString TClientDataSet::applyOne(TRecord& rec)
         db.rollback();
         return failed(error);
     }
+    if (!storedKey.isEmpty())
+        readStored(rec, storedKey);
     return {};
+}
+
+QVariantList TClientDataSet::insertedKey(const TRecord& rec, QSqlQuery& insert) const
+{
+    const TInsertedRowKey& key = *m_insertKey;
+    const auto lastId = [&insert]() -> QVariantList {
+        const QVariant id = insert.lastInsertId();
+        if (!id.isValid() || id.isNull())
+            return {};
+        return {id};
+    };
+    if (key.kind == TInsertedRowKey::TKind::RowId)
+        return lastId();
+    if (key.kind != TInsertedRowKey::TKind::Fields)
+        return {};
+    QVariantList out;
+    if (key.returning) {
+        if (!insert.next())
+            return {};
+        for (int i = 0; i < key.fields.size(); ++i)
+            out << insert.value(i);
+        return out;
+    }
+    const bool sqlite = insert.driver()->dbmsType() == QSqlDriver::SQLite;
+    for (int f : key.fields) {
+        if (!isNull(rec.current.value(f))) {
+            out << bindValue(rec.current[f], sqlite);
+        } else if (f == key.autoField) {
+            const QVariantList id = lastId();
+            if (id.isEmpty())
+                return {};
+            out << id;
+        } else {
+            return {};   // a default the database chose and does not tell
+        }
+    }
+    return out;
+}
+
+void TClientDataSet::readStored(TRecord& rec, const QVariantList& key)
+{
+    try {
+        TQuery q(m_session, TQuery::TScan::None);
+        q.setSQL({QStringLiteral("select * from"), m_table,
+                  m_insertKey->whereClause(m_session.db(), m_fields).trimmed()});
+        q.setBinds(key);
+        q.open();
+        const TRowPacket rows = q.fetch(2);
+        if (rows.size() == 1 && rows[0].size() == m_fields.size()) {
+            rec.current = rows[0];
+            m_restored = true;
+        }
+    } catch (const TError&) {
+        // The row stays as it was posted; the database has it all the same.
+    }
 }
 
 void TClientDataSet::rebuildView()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/UInsertedRowKey.h"
 #include "db/TQuery.h"
 #include "db/TSchema.h"
 
@@ -9,9 +10,11 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlDriver;
+class QSqlQuery;
 
 namespace quillmark {
 
@@ -110,6 +113,10 @@ private:
     void dropRecord(TRecord* rec);   // an added record that never reached the database
     void forgetChange(TRecord* rec);
     QString applyOne(TRecord& rec);
+    // The key of the row an insert stored, empty when the driver cannot tell it.
+    QVariantList insertedKey(const TRecord& rec, QSqlQuery& insert) const;
+    // Reads the inserted row back by that key, so it shows its generated key and defaults.
+    void readStored(TRecord& rec, const QVariantList& key);
     void rebuildView();
 
     TSession& m_session;
@@ -121,6 +128,8 @@ private:
     std::unique_ptr<TQuery> m_query;
     QList<TFieldDef> m_fields;
     QString m_table;   // line 2 as it was when the rows were read: where changes go
+    std::optional<TInsertedRowKey> m_insertKey;   // read at the first insertion applied
+    bool m_restored = false;   // an apply read rows back: their cells changed
     bool m_open = false;
     bool m_readOnly = false;
     int m_quiet = 0;

@@ -105,7 +105,7 @@ QString CsvText(const QByteArray& bytes, bool dos)
     static const QByteArray bom("\xEF\xBB\xBF");
     const bool marked = bytes.startsWith(bom);
     if (dos && !marked)
-        return fromOem(bytes);
+        return dbf::fromOem(bytes);
     const QByteArray body = marked ? bytes.mid(bom.size()) : bytes;
     QString text = QString::fromUtf8(body);
     if (text.contains(QChar::ReplacementCharacter) && text.toUtf8() != body) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStringDecoder>
 
 namespace quillmark {
 
@@ -68,26 +69,135 @@ QString readField(const QString& name)
     return QStringLiteral("Can`t read field ") + name;
 }
 
-class TLineReader {
+// The row a load is building: removed again unless it was posted, so a load that fails leaves
+// no half-filled row behind for a later Apply to store.
+class TRowInProgress {
 public:
-    TLineReader(QFile& file, bool dos) : m_file(file), m_dos(dos) {}
-    bool atEnd() const { return m_file.atEnd(); }
-    QString next()
+    explicit TRowInProgress(TClientDataSet& rows) : m_rows(rows), m_row(rows.appendRow()) {}
+    ~TRowInProgress()
     {
-        QByteArray bytes = m_file.readLine();
+        if (!m_posted)
+            m_rows.cancel();
+    }
+    TRowInProgress(const TRowInProgress&) = delete;
+    TRowInProgress& operator=(const TRowInProgress&) = delete;
+    int row() const { return m_row; }
+    void post()
+    {
+        m_rows.post();
+        m_posted = true;
+    }
+
+private:
+    TClientDataSet& m_rows;
+    int m_row;
+    bool m_posted = false;
+};
+
+// The file's lines, each with its line feed, decoded; a line feed never falls inside a
+// multi-byte UTF-8 sequence, so each line decodes on its own.
+class TFileLines {
+public:
+    TFileLines(QFile& file, bool dos) : m_file(file), m_dos(dos) {}
+    bool atEnd() const { return m_file.atEnd(); }
+    qint64 number() const { return m_number; }
+    QByteArray nextBytes()
+    {
+        const QByteArray bytes = m_file.readLine();
         // Nothing at all, not even a line end, before the end: a read error, not a line.
         if (bytes.isEmpty() && !m_file.atEnd())
             throw TError(m_file.errorString());
-        if (bytes.endsWith('\n'))
-            bytes.chop(1);
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
+        ++m_number;
+        return bytes;
+    }
+    QString next()
+    {
+        const QByteArray bytes = nextBytes();
         return m_dos ? dbf::fromOem(bytes) : QString::fromUtf8(bytes);
     }
 
 private:
     QFile& m_file;
     bool m_dos;
+    qint64 m_number = 0;
+};
+
+QString withoutLineEnd(QString line)
+{
+    if (line.endsWith(u'\n'))
+        line.chop(1);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+// A "WIN" file is UTF-8: one line that is not refuses the whole file, before any row is added.
+void checkUtf8(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TError(QStringLiteral("Can`t open file ") + fileName);
+    TFileLines lines(file, false);
+    while (!lines.atEnd()) {
+        const QByteArray bytes = lines.nextBytes();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            throw TError(QStringLiteral("Line %1 of %2 is not UTF-8 text; nothing was loaded "
+                                        "(a file in the DOS code page loads with DOS)")
+                             .arg(lines.number())
+                             .arg(fileName));
+    }
+}
+
+// The rows after the header, each up to the CR LF the export ends it with. A lone CR or LF is
+// part of a value when its column already holds a visible character before it (the export
+// writes such values raw but trims them, so a value never starts with one); anywhere else it
+// ends the row too, as in a file saved with other line ends.
+class TTextRows {
+public:
+    TTextRows(TFileLines& lines, const QList<TColumn>& columns) : m_lines(lines), m_columns(columns) {}
+    bool atEnd() const { return m_pos >= m_chars.size() && m_lines.atEnd(); }
+    TChars next()
+    {
+        TChars row;
+        qsizetype column = 0;
+        bool visible = false;
+        for (;;) {
+            if (m_pos >= m_chars.size() && !fill())
+                break;
+            const uint c = m_chars[m_pos++];
+            if (c == u'\r' && m_pos < m_chars.size() && m_chars[m_pos] == u'\n') {
+                ++m_pos;
+                break;
+            }
+            if ((c == u'\n' || c == u'\r') && !visible)
+                break;
+            row.append(c);
+            visible = visible || (c > 0x20 && column < m_columns.size());
+            while (column < m_columns.size()
+                   && row.size() >= m_columns[column].start + m_columns[column].width) {
+                ++column;
+                visible = false;
+            }
+        }
+        return row;
+    }
+
+private:
+    bool fill()
+    {
+        if (m_lines.atEnd())
+            return false;
+        m_chars = m_lines.next().toUcs4();
+        m_pos = 0;
+        return true;
+    }
+
+    TFileLines& m_lines;
+    const QList<TColumn>& m_columns;
+    TChars m_chars;
+    qsizetype m_pos = 0;
 };
 
 void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
@@ -95,21 +205,24 @@ void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TError(QStringLiteral("Can`t open file ") + fileName);
-    TLineReader lines(file, dos);
-    const QList<TColumn> columns = columnsOf(lines.next());
+    if (!dos)
+        checkUtf8(fileName);
+    TFileLines lines(file, dos);
+    const QList<TColumn> columns = columnsOf(withoutLineEnd(lines.next()));
     const QList<TFieldDef>& fields = rows.fields();
-    while (!lines.atEnd()) {
-        const TChars line = lines.next().toUcs4();
-        const int row = rows.appendRow();
+    TTextRows text(lines, columns);
+    while (!text.atEnd()) {
+        const TChars line = text.next();
+        TRowInProgress building(rows);
         for (int f = 0; f < fields.size(); ++f) {
             const auto column = std::find_if(columns.begin(), columns.end(), [&](const TColumn& c) {
                 return c.name.compare(fields[f].Name, Qt::CaseInsensitive) == 0;
             });
             if (column == columns.end() || line.size() < column->start + column->width)
                 throw TError(readField(fields[f].Name));
-            rows.setFieldText(row, f, trimBlanks(textOf(line, column->start, column->width)));
+            rows.setFieldText(building.row(), f, trimBlanks(textOf(line, column->start, column->width)));
         }
-        rows.post();
+        building.post();
     }
 }
 
@@ -119,14 +232,14 @@ void loadDbf(TClientDataSet& rows, const QString& fileName, const TDbfReader::TM
     table.open(fileName, onMessage);
     const QList<TFieldDef>& fields = rows.fields();
     while (!table.eof()) {
-        const int row = rows.appendRow();
+        TRowInProgress building(rows);
         for (int f = 0; f < fields.size(); ++f) {
             const int source = table.findField(fields[f].Name);
             if (source < 0)
                 throw TError(readField(fields[f].Name));
-            rows.setFieldText(row, f, trimBlanks(table.fieldText(source)));
+            rows.setFieldText(building.row(), f, trimBlanks(table.fieldText(source)));
         }
-        rows.post();
+        building.post();
         table.next();
     }
     table.close();

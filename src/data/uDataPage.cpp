@@ -13,6 +13,7 @@
 #include "export/TSaveThread.h"
 #include "export/uParamQResult.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -182,10 +183,80 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
         return true;
     if (node->parent())
         node = node->parent();
-    if (!m_dataStatement.moveTo(node->text(0), sortField))
+    TDataStatement next = m_dataStatement;
+    if (!next.moveTo(node->text(0), sortField))
         return true;
+    if (!settleDataChanges()) {
+        // Everything stays as it was: the rows, their order and the table selected.
+        selectShownTable();
+        DataMemoFollow();
+        return true;
+    }
+    m_dataStatement = next;
     clData->setStatement(m_dataStatement.lines);
     return openDataRows();
+}
+
+bool TfMain::settleDataChanges()
+{
+    if (!dataOpen())
+        return true;
+    commitDataEditor();
+    commitDataMemo();
+    const int count = clData->ChangeCount() + (clData->hasPendingRow() ? 1 : 0);
+    if (count == 0)
+        return true;
+    const QString changes = count == 1 ? QStringLiteral("1 change")
+                                       : QStringLiteral("%1 changes").arg(count);
+    switch (m_prompts.message(changes + QStringLiteral(" not applied! Apply?"),
+                              QStringLiteral("Confirm!"), QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return applyDataChanges();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfMain::selectShownTable()
+{
+    QTreeWidgetItem* current = selectedNode();
+    if (current && current->parent())
+        current = current->parent();
+    const QString& shown = m_dataStatement.tableName();
+    if (current && current->text(0) == shown)
+        return;
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = TreeView->topLevelItem(i);
+        if (node->text(0) == shown) {
+            TreeView->setCurrentItem(node);
+            return;
+        }
+    }
+}
+
+QWidget* TfMain::dataCellEditor() const
+{
+    // The grid sets no index widgets of its own: one found is the cell editor.
+    return GridData->indexWidget(GridData->currentIndex());
+}
+
+void TfMain::commitDataEditor()
+{
+    if (QWidget* editor = dataCellEditor()) {
+        QAbstractItemDelegate* delegate = GridData->itemDelegateForIndex(GridData->currentIndex());
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TfMain::discardDataEditor()
+{
+    if (QWidget* editor = dataCellEditor())
+        emit GridData->itemDelegateForIndex(GridData->currentIndex())
+            ->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 bool TfMain::openDataRows()
@@ -227,7 +298,7 @@ void TfMain::GridDataTitleClick(int section)
 
 void TfMain::acRefreshDataExecute()
 {
-    if (dataOpen())
+    if (dataOpen() && settleDataChanges())
         openDataRows();
 }
 
@@ -235,7 +306,13 @@ void TfMain::acApplyUpdatesExecute()
 {
     if (!dataOpen() || clData->ChangeCount() <= 0)
         return;
+    commitDataEditor();
     commitDataMemo();
+    applyDataChanges();
+}
+
+bool TfMain::applyDataChanges()
+{
     QStringList errors;
     {
         TBusyCursor busy;
@@ -244,16 +321,23 @@ void TfMain::acApplyUpdatesExecute()
     // Rows the database refused stay cached; the user sees why and can fix or cancel them.
     if (!errors.isEmpty())
         m_prompts.defaultError(errors.join(QLatin1Char('\n')));
-    updateDataNavigator();
+    DataMemoFollow();
+    return errors.isEmpty();
 }
 
 void TfMain::acCancelUpdatesExecute()
 {
     if (!dataOpen())
         return;
+    // What is being typed, in a cell or in the memo viewer, goes with the cached changes.
+    discardDataEditor();
+    MemoView->document()->setModified(false);
+    const QModelIndex current = GridData->currentIndex();
     clData->CancelUpdates();
+    // The grid stays on the same cell where the rows still reach it.
+    if (current.isValid() && current.row() < clData->rowCount())
+        GridData->setCurrentIndex(clData->index(current.row(), current.column()));
     DataMemoFollow();
-    updateDataNavigator();
 }
 
 void TfMain::unbindDataMemo()
@@ -351,7 +435,8 @@ void TfMain::acStopSaveResExecute()
 
 void TfMain::acLoadFromFileExecute()
 {
-    const QString fileName = m_prompts.openFile(this, tr("Load from file"), m_resDir, LoadFilter);
+    const QString fileName = m_prompts.openFile(this, tr("Load from file"), m_resDir, LoadFilter,
+                                                QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
     bool dos = false;
@@ -362,11 +447,18 @@ void TfMain::acLoadFromFileExecute()
                           QStringLiteral("Error!"), QMessageBox::Critical, QMessageBox::Ok);
         return;
     }
+    commitDataEditor();
     commitDataMemo();
+    // The DBF engine's word on a damaged file; the rows it can read still load.
+    const auto damaged = [this](const QString& text) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        m_prompts.error(text);
+        QGuiApplication::restoreOverrideCursor();
+    };
     {
         TBusyCursor busy;
         try {
-            LoadDataFromFile(*clData, fileName, dos);
+            LoadDataFromFile(*clData, fileName, dos, damaged);
         } catch (const TError& e) {
             busy.reset();
             m_prompts.defaultError(e.message());

@@ -110,7 +110,10 @@ QString FieldText(const QVariant& value)
     }
 }
 
-TQuery::TQuery(TSession& session) : m_session(session) {}
+TQuery::TQuery(TSession& session, TScan scan)
+    : ParamCheck(scan == TScan::Parameters), m_session(session)
+{
+}
 
 TQuery::~TQuery()
 {
@@ -252,11 +255,17 @@ void TQuery::open()
     close();
     if (!m_session.connected())
         throw TError(QStringLiteral("Not connected"));
-    const TParsedSql parsed = PrepareParameters(text());
+    const TParsedSql parsed = ParamCheck ? PrepareParameters(text()) : TParsedSql{text(), {}};
     auto q = std::make_unique<QSqlQuery>(m_session.db());
     q->setForwardOnly(true);
     bool ok = false;
-    if (parsed.names.isEmpty()) {
+    if (!ParamCheck && !m_binds.isEmpty()) {
+        if (!q->prepare(parsed.sql))
+            throw TError(q->lastError().text().trimmed());
+        for (const QVariant& v : std::as_const(m_binds))
+            q->addBindValue(v);
+        ok = q->exec();
+    } else if (parsed.names.isEmpty()) {
         ok = q->exec(text());
     } else {
         if (!q->prepare(parsed.sql))

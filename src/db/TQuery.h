@@ -37,8 +37,10 @@ TParsedSql PrepareParameters(const QString& text);
 class TQuery {
 public:
     static constexpr int PacketRecords = 30;
+    // A statement the program builds is never scanned for parameters: a name may hold ':'.
+    enum class TScan { Parameters, None };
 
-    explicit TQuery(TSession& session);
+    explicit TQuery(TSession& session, TScan scan = TScan::Parameters);
     ~TQuery();
 
     // With ParamCheck on, a new text rebuilds the parameters from its markers; a parameter keeps
@@ -47,6 +49,8 @@ public:
     const QStringList& sql() const { return m_sql; }
     QString text() const;   // each line followed by CR LF
     bool ParamCheck = true;
+    // Without ParamCheck: values for the statement's positional "?" markers, bound in order.
+    void setBinds(const QVariantList& values) { m_binds = values; }
 
     QList<TParam>& params() { return m_params; }
     const QList<TParam>& params() const { return m_params; }
@@ -73,6 +77,7 @@ private:
     TSession& m_session;
     QStringList m_sql;
     QList<TParam> m_params;
+    QVariantList m_binds;
     std::unique_ptr<QSqlQuery> m_query;
     QList<TFieldDef> m_fields;
     bool m_eof = true;

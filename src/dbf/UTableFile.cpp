@@ -120,8 +120,15 @@ void TTableFile::open(const TDbfMessageHandler& onMessage)
     const quint32 computed = quint32(std::min<qint64>(computed64, 0xFFFFFFFFLL));
     if (storedCount != computed && onMessage)
         onMessage(QStringLiteral("Invalid Record Count,\rRecordCount in Hdr : %1\rexpected : %2")
-                      .arg(storedCount)
-                      .arg(computed));
+                      .arg(storedCount).arg(computed));
+    // Bytes past the last whole record other than the end marker: the file was cut inside one.
+    const qint64 rest = fileSize - headerSize - qint64(computed) * recordSize;
+    char marker = 0;
+    if (onMessage && rest > 0 && computed == computed64
+        && (rest > 1 || file->read(fileSize - 1, &marker, 1) != 1 || marker != 0x1A))
+        onMessage(QStringLiteral("Invalid File Size,\rFile ends inside record : %1\rbytes present : "
+                                 "%2 of %3")
+                      .arg(qint64(computed) + 1).arg(rest).arg(recordSize));
 
     const int base = wide ? 68 : 32;
     const int step = wide ? 48 : 32;

@@ -558,6 +558,11 @@ bool TfMain::event(QEvent* event)
 
 void TfMain::closeEvent(QCloseEvent* event)
 {
+    // Asked first, so that Cancel leaves every job and tab as it was.
+    if (!settleDataChanges()) {
+        event->ignore();
+        return;
+    }
     runAction(acStopSaveRes);
     // Only a Close All run by this request can refuse it: once no tab is left the window
     // closes, even after an earlier cancelled save.
@@ -1042,7 +1047,8 @@ void TfMain::acFileOpenExecute()
 {
     const QString folder = m_openDlgFile.isEmpty() ? m_queryDir
                                                    : QFileInfo(m_openDlgFile).absolutePath();
-    const QString path = m_prompts.openFile(this, tr("Open query"), folder, QueryFilter);
+    const QString path = m_prompts.openFile(this, tr("Open query"), folder, QueryFilter,
+                                            QStringLiteral("sql"));
     if (path.isEmpty())
         return;
     m_openDlgFile = path;
@@ -1241,6 +1247,9 @@ void TfMain::acConnectExecute()
 {
     QString alias, user, password;
     if (!ExecuteLogin(m_dm.settings, m_prompts, alias, user, password))
+        return;
+    // The changes still go to the database they were read from.
+    if (!settleDataChanges())
         return;
     {
         const QSignalBlocker block(TreeView);

@@ -177,6 +177,9 @@ public:
     bool OpenTableRows(QTreeWidgetItem* node, const QString& sortField = QString());
     // Drops the rows and cached changes; the statement stays.
     void CloseDataPage();
+    // Before cached changes would be dropped: "Confirm!" with their number. Yes applies them
+    // (false when that failed), No lets them go, Cancel gives false. True with none cached.
+    bool settleDataChanges();
     void GridDataTitleClick(int section);
     // Binds the memo viewer to the grid's current cell when it is shown.
     void DataMemoFollow();
@@ -240,6 +243,14 @@ private:
     void setDataActivity(const QString& text);
     // Opens the rows of the statement as it stands; false after the database's error box.
     bool openDataRows();
+    // ApplyUpdates with its error box; false when a change was refused.
+    bool applyDataChanges();
+    // The tree's selection back on the table the Data page shows, where the tree lists it.
+    void selectShownTable();
+    // The grid's open cell editor: written to its cell, or closed without writing.
+    QWidget* dataCellEditor() const;
+    void commitDataEditor();
+    void discardDataEditor();
 
     TDM& m_dm;
     TPrompts& m_prompts;

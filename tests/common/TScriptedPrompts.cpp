@@ -73,9 +73,10 @@ int TScriptedPrompts::choice(const QString& text, const QString& caption, QMessa
 }
 
 QString TScriptedPrompts::openFile(QWidget*, const QString& title, const QString& folder,
-                                   const QString& filter)
+                                   const QString& filter, const QString& defaultSuffix)
 {
-    asked.push_back({Kind::OpenFile, title, folder, QMessageBox::NoIcon, {}, {QString(), filter}, {}});
+    asked.push_back({Kind::OpenFile, title, folder, QMessageBox::NoIcon, {},
+                     {QString(), filter, defaultSuffix}, {}});
     Answer a;
     return next(a) ? a.fileName : QString();
 }

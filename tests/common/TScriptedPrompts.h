@@ -25,7 +25,7 @@ public:
         QString caption; // caption, or the folder of a file dialog
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        QStringList choices; // choice buttons, or [file name, filter, suffix] of a save dialog
+        QStringList choices; // choice buttons, or [file name, filter, suffix] of a file dialog
         QString dialogName;  // objectName of our own dialog
     };
     struct Answer {
@@ -51,7 +51,7 @@ public:
     int choice(const QString& text, const QString& caption, QMessageBox::Icon icon,
                const QStringList& buttons, int escapeIndex) override;
     QString openFile(QWidget* parent, const QString& title, const QString& folder,
-                     const QString& filter) override;
+                     const QString& filter, const QString& defaultSuffix) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                      const QString& filter, const QString& defaultSuffix) override;
     bool chooseFont(QWidget* parent, QFont& font) override;

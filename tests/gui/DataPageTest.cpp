@@ -1,4 +1,4 @@
-#include "TMainWindowFixture.h"
+#include "TDataPageFixture.h"
 
 #include "data/TClientDataSet.h"
 #include "export/TSaveThread.h"
@@ -16,58 +16,7 @@ using namespace quillmark;
 
 namespace {
 
-class DataPageTest : public TMainWindowFixture {
-protected:
-    // The window with its tree loaded, the node selected and the Data page shown.
-    TfMain& showData(const QString& table = "customers")
-    {
-        TfMain& w = openWindow();
-        w.LoadTables(QString(), true);
-        select(table);
-        w.PageControl->setCurrentIndex(1);
-        QApplication::processEvents();
-        return w;
-    }
-    void select(const QString& text)
-    {
-        const auto found = window->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-        window->TreeView->setCurrentItem(found.first());
-        QApplication::processEvents();
-    }
-    QString fileText(const QString& path) const
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    QStringList tableRows(const QString& sql)
-    {
-        QStringList rows;
-        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "peek");
-        c.setDatabaseName(defs.path("shop.db"));
-        c.open();
-        {
-            QSqlQuery q(c);
-            q.exec(sql);
-            while (q.next())
-                rows << q.value(0).toString();
-        }
-        c = QSqlDatabase();
-        QSqlDatabase::removeDatabase("peek");
-        return rows;
-    }
-    // The format dialog answered with WIN or DOS.
-    void answerFormat(bool dos)
-    {
-        prompts.answerDialog([dos](QDialog& d) {
-            auto& f = static_cast<TfParamQResult&>(d);
-            EXPECT_TRUE(f.rbWin->isChecked()) << "WIN is selected at opening";
-            (dos ? f.rbDos : f.rbWin)->setChecked(true);
-            return int(QDialog::Accepted);
-        });
-    }
-    TClientDataSet& rows() { return *window->clData; }
-};
+using DataPageTest = TDataPageFixture;
 
 TEST_F(DataPageTest, TitleClicksSortAndAnotherTableStartsUnsorted)
 {
@@ -117,10 +66,14 @@ TEST_F(DataPageTest, CachedChangesSurvivePageSwitchesAndFieldNodesUntilRefresh)
     w.UpdateActions();
     EXPECT_TRUE(action("acApplyUpdates")->isEnabled());
 
+    EXPECT_TRUE(prompts.asked.empty());
+
+    prompts.answerButton(QMessageBox::No);
     ASSERT_TRUE(w.runAction(action("acRefreshData")));
     EXPECT_EQ(rows().ChangeCount(), 0);
     EXPECT_EQ(rows().fieldText(1, 1), "Bob");
-    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(prompts.asked.size(), 1u) << "Refresh asks before it drops them";
+    EXPECT_EQ(prompts.asked[0].text, "1 change not applied! Apply?");
 }
 
 TEST_F(DataPageTest, ApplyWritesTheChangesAndCancelDropsThem)
@@ -203,6 +156,7 @@ TEST_F(DataPageTest, RejectedStatementIsReportedAndNotRetriedUntilAnotherTable)
 
 TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
 {
+    exec({"insert into customers values (3, 'Иван', 'two\nlines'), (4, '', 'x\ry'), (5, null, '')"});
     TfMain& w = showData();
     const QString file = defs.path("customers.txt");
     prompts.answerFile(file);
@@ -220,20 +174,15 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     ASSERT_TRUE(waitUntil([&] { return !w.dataExportRunning(); }));
     EXPECT_EQ(w.statusText(2), "");
     EXPECT_EQ(prompts.asked.size(), 2u) << "no box";
-    const QStringList lines = fileText(file).split("\r\n");
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("<id ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("END_HEAD"));
+    const auto piece = [](const QString& name, int width) -> QString {
+        return "<" + name.leftJustified(width - 2) + ">";
+    };
+    EXPECT_TRUE(fileText(file).startsWith(piece("id", 25) + piece("name", 40) + piece("note", 25)
+                                          + "END_HEAD\r\n"));
     EXPECT_EQ(settings->read(settings::ResDir), defs.dir.path());
 
-    // The same rows into an empty copy of the table.
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "copy");
-        c.setDatabaseName(defs.path("shop.db"));
-        c.open();
-        QSqlQuery(c).exec("create table customers2 (id integer primary key, name varchar(40), note text)");
-    }
-    QSqlDatabase::removeDatabase("copy");
+    // The same rows into an empty copy of the table, every row and field as it was.
+    exec({"create table customers2 (id integer primary key, name varchar(40), note text)"});
     w.LoadTables(QString(), true);
     select("customers2");
     ASSERT_TRUE(rows().isOpen());
@@ -243,12 +192,21 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     ASSERT_TRUE(w.runAction(action("acLoadFromFile")));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].text, "Load from file");
+    EXPECT_EQ(prompts.asked[0].choices,
+              QStringList({"", "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
+                               "CSV files (*.csv)|*.csv|All files (*.*)|*.*",
+                           "txt"}))
+        << "a name typed without an extension gets .txt";
     EXPECT_EQ(prompts.asked[1].text, "Load data from text file");
-    EXPECT_EQ(rows().rowCount(), 2);
-    EXPECT_EQ(rows().ChangeCount(), 2);
-    EXPECT_EQ(rows().fieldText(1, rows().fieldIndex("note")), "long note");
+    EXPECT_EQ(rows().rowCount(), 5);
+    EXPECT_EQ(rows().ChangeCount(), 5);
     ASSERT_TRUE(w.runAction(action("acApplyUpdates")));
-    EXPECT_EQ(tableRows("select name from customers2 order by id"), QStringList({"Ann", "Bob"}));
+    const QString everything = "select id || '|' || ifnull(name, 'NULL') || '|' || ifnull(note, 'NULL') "
+                               "from %1 order by id";
+    EXPECT_EQ(tableRows(everything.arg("customers2")),
+              QStringList({"1|Ann|NULL", "2|Bob|long note", "3|Иван|two\nlines", "4|NULL|x\ry",
+                           "5|NULL|NULL"}))
+        << "an empty text and a NULL both come back as NULL: the file has blanks for both";
 }
 
 TEST_F(DataPageTest, LoadOfAMissingFileSaysSoAndAddsNothing)

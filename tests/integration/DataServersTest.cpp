@@ -246,6 +246,44 @@ TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
     window->CloseDataPage();
 }
 
+// After an apply an inserted row shows what the server stored: the key it generated
+// (RETURNING on PostgreSQL, the last insert id on MariaDB) and the columns' defaults, so the
+// row can be edited again at once.
+TEST_P(DataServersTest, InsertedRowShowsTheGeneratedKeyAndDefaults)
+{
+    ownTables = QStringList{"qm_di"};
+    const bool pg = std::string(GetParam().name) == "PostgreSQL";
+    ASSERT_TRUE(run("drop table if exists qm_di"));
+    ASSERT_TRUE(run(QStringLiteral("create table qm_di (id %1 primary key, name varchar(40), "
+                                   "made varchar(10) default 'now', n integer default 7)")
+                        .arg(pg ? "serial" : "integer auto_increment")));
+    ASSERT_TRUE(run("insert into qm_di (name) values ('Ann')"));
+    showTable("qm_di");
+    TClientDataSet& rows = *window->clData;
+    const int name = rows.fieldIndex("name");
+    for (const char* typed : {"Eve", "Max"}) {
+        const int added = rows.appendRow();
+        rows.setFieldText(added, name, typed);
+        rows.post();
+    }
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    expectNoBoxes();
+    ASSERT_EQ(rows.rowCount(), 3);
+    const QStringList stored[] = {{"2", "Eve", "now", "7"}, {"3", "Max", "now", "7"}};
+    for (int r = 1; r < 3; ++r) {
+        QStringList got;
+        for (const char* f : {"id", "name", "made", "n"})
+            got << rows.fieldText(r, rows.fieldIndex(f));
+        EXPECT_EQ(got, stored[r - 1]) << "row " << r;
+    }
+    rows.setFieldText(1, rows.fieldIndex("n"), "8");
+    ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+    expectNoBoxes();
+    EXPECT_EQ(column("qm_di", "n"), QStringList({"7", "8", "7"}));
+    window->PageControl->setCurrentIndex(0);
+    window->CloseDataPage();
+}
+
 // Fields of a table the tree never opened are read on the completion's own session.
 TEST_P(DataServersTest, CompletionReadsMissingFieldsOnItsOwnSession)
 {

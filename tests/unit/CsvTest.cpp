@@ -127,7 +127,7 @@ TEST(CsvParser, CountsLinesInsideQuotedFieldsAndRefusesAnOpenQuote)
 
 TEST(CsvText, ByteOrderMarkMeansUtf8AndBadUtf8NamesItsLine)
 {
-    setOemCodePage("CP866");
+    dbf::setOemCodePage("CP866");
     EXPECT_EQ(CsvText(QByteArray("\xEF\xBB\xBF\xD0\x98"), false), QString::fromUtf8("И"));
     EXPECT_EQ(CsvText(QByteArray("\xEF\xBB\xBF\xD0\x98"), true), QString::fromUtf8("И"));
     EXPECT_EQ(CsvText(QByteArray("\x88"), true), QString::fromUtf8("И"));
@@ -137,7 +137,7 @@ TEST(CsvText, ByteOrderMarkMeansUtf8AndBadUtf8NamesItsLine)
     } catch (const TError& e) {
         EXPECT_TRUE(e.message().contains("line 3")) << e.message().toStdString();
     }
-    setOemCodePage(QByteArray());
+    dbf::setOemCodePage(QByteArray());
 }
 
 // The rows of an empty table ORDERS on an SQLite file.
@@ -231,10 +231,10 @@ TEST_F(CsvLoadTest, ABadRowNamesRowLineAndFieldAndKeepsTheRowsBefore)
 
 TEST_F(CsvLoadTest, DosCodePageAndBlankLines)
 {
-    setOemCodePage("CP866");
+    dbf::setOemCodePage("CP866");
     const QString path = file("ID,NAME,NOTE,PRICE,MADE\r\n1,\x88\xa2\xa0\xad,,,\r\n\r\n");
     EXPECT_EQ(loadError(path, true), "");
-    setOemCodePage(QByteArray());
+    dbf::setOemCodePage(QByteArray());
     EXPECT_EQ(table(), QStringList({QString::fromUtf8("1|Иван|NULL|NULL|NULL")}));
 }
 
@@ -248,7 +248,7 @@ TEST_F(CsvLoadTest, InvalidUtf8LoadsNothing)
 // Every kind of value goes out to CSV and comes back the same, in both code pages.
 TEST(CsvRoundTrip, EveryValueKindComesBackOnSqlite)
 {
-    setOemCodePage("CP866");
+    dbf::setOemCodePage("CP866");
     QTemporaryDir dir;
     TSession session;
     OpenSqliteFile(session, dir.filePath("t.db"));
@@ -307,10 +307,10 @@ TEST(CsvRoundTrip, EveryValueKindComesBackOnSqlite)
         rows.close();
         QStringList expected = dump("src");
         if (dos)
-            expected[3].replace(QString::fromUtf8("Иван Ёж"), toOemText(QString::fromUtf8("Иван Ёж")));
+            expected[3].replace(QString::fromUtf8("Иван Ёж"), dbf::toOemText(QString::fromUtf8("Иван Ёж")));
         EXPECT_EQ(dump("dst"), expected);
     }
-    setOemCodePage(QByteArray());
+    dbf::setOemCodePage(QByteArray());
 }
 
 } // namespace

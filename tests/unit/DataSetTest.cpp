@@ -272,6 +272,54 @@ TEST_F(DataSetTest, HostileTableAndFieldNamesAreWrittenAsNames)
     EXPECT_EQ(table("select k from keep"), QStringList({"1"}));
 }
 
+// The statement is the program's own: a name holding ':' is never taken for a parameter.
+TEST_F(DataSetTest, TableNameWithAColonIsNotScannedForParameters)
+{
+    run(R"(create table "a:b" (x integer))");
+    run(R"(insert into "a:b" values (1))");
+    openTable("[a:b]");
+    ASSERT_TRUE(rows.isOpen());
+    EXPECT_EQ(shown(), QStringList({"1"}));
+}
+
+// After an apply an inserted row shows what the database stored, so it can be edited again.
+TEST_F(DataSetTest, InsertedRowShowsItsGeneratedKeyAndDefaults)
+{
+    const struct {
+        const char* what;
+        const char* create;
+        QStringList typed;   // per field, empty for none
+        QString stored;
+    } cases[] = {
+        {"integer primary key", "create table t (id integer primary key, name text, "
+                                "made text default 'now', n integer default 7)",
+         {"", "Eve", "", ""}, "1|Eve|now|7"},
+        {"no key: the rowid", "create table t (name text, n integer default 7)", {"Eve", ""}, "Eve|7"},
+        {"a column named rowid", "create table t (rowid text, n integer default 7)", {"Eve", ""},
+         "Eve|7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run("drop table if exists t");
+        run(c.create);
+        openTable("t");
+        const int row = rows.appendRow();
+        for (int f = 0; f < c.typed.size(); ++f)
+            rows.setFieldText(row, f, c.typed[f]);
+        rows.post();
+        int changed = 0;
+        const auto counting = QObject::connect(&rows, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+        EXPECT_EQ(rows.ApplyUpdates(), QStringList());
+        QObject::disconnect(counting);
+        EXPECT_EQ(shown(), QStringList({c.stored}));
+        EXPECT_GT(changed, 0) << "the grid hears of it";
+        rows.setFieldText(row, rows.fieldIndex("n"), "8");
+        EXPECT_EQ(rows.ApplyUpdates(), QStringList()) << "found again by its stored values";
+        EXPECT_EQ(table("select n from t"), QStringList({"8"}));
+        rows.close();
+    }
+}
+
 TEST(QuotedFieldNameTest, QuotesInsideANameAreDoubledForEveryDriver)
 {
     struct Case {

@@ -104,9 +104,9 @@ struct TextCase {
     QByteArray content;
     const char* error;   // empty when the load succeeds
     QStringList posted;
-    const char* pending;   // the unposted row left behind, or nothing
 };
 
+// A failure leaves the rows read completely before it, and no half-built row.
 TEST_F(LoadDataTest, TextFileCases)
 {
     const TextCase cases[] = {
@@ -114,19 +114,25 @@ TEST_F(LoadDataTest, TextFileCases)
          "<PARENT_ID><OTHER><ID  ><NAME      >\n"
              + line({{"0", 11}, {"x", 7}, {"1", 6}, {"\troot\x01", 12}})
              + line({{"1", 11}, {"y", 7}, {"2", 6}, {" leaf", 12}}),
-         "", {"1|0|root", "2|1|leaf"}, nullptr},
+         "", {"1|0|root", "2|1|leaf"}},
         {"header lacking a field", "<ID  ><NAME      >\n" + line({{"1", 6}, {"root", 12}}),
-         "Can`t read field PARENT_ID", {}, "1|NULL|NULL"},
+         "Can`t read field PARENT_ID", {}},
         {"line cut short before the end of the last column", header + root + "2     1          leaf\r\n",
-         "Can`t read field NAME", {"1|0|root"}, "2|1|NULL"},
-        {"empty line between rows", header + root + "\r\n" + leaf, "Can`t read field ID", {"1|0|root"},
-         "NULL|NULL|NULL"},
-        {"header only", header, "", {}, nullptr},
-        {"empty file", "", "", {}, nullptr},
+         "Can`t read field NAME", {"1|0|root"}},
+        {"empty line between rows", header + root + "\r\n" + leaf, "Can`t read field ID", {"1|0|root"}},
+        {"header only", header, "", {}},
+        {"empty file", "", "", {}},
         {"value the field cannot take", header + line({{"x", 6}, {"0", 11}, {"root", 12}}),
-         "'x' is not a valid integer value", {}, "NULL|NULL|NULL"},
-        {"last line without a line end", header + root + leaf.chopped(2), "", {"1|0|root", "2|1|leaf"},
-         nullptr},
+         "'x' is not a valid integer value", {}},
+        {"last line without a line end", header + root + leaf.chopped(2), "", {"1|0|root", "2|1|leaf"}},
+        {"lone line feed and carriage return inside values, as the export writes them",
+         header + line({{"1", 6}, {"0", 11}, {"two\nlines", 12}}) + line({{"2", 6}, {"1", 11}, {"a\rb", 12}})
+             + line({{"3", 6}, {"2", 11}, {"end\n", 12}}),
+         "", {"1|0|two\nlines", "2|1|a\rb", "3|2|end"}},
+        {"line feeds alone between whole rows", header + root.chopped(2) + "\n" + leaf.chopped(2) + "\n", "",
+         {"1|0|root", "2|1|leaf"}},
+        {"an empty line in a file of line feeds", header + root.chopped(2) + "\n\n" + leaf.chopped(2),
+         "Can`t read field ID", {"1|0|root"}},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,12 +140,34 @@ TEST_F(LoadDataTest, TextFileCases)
         EXPECT_EQ(load(file("rows.txt", c.content)), QString::fromUtf8(c.error));
         EXPECT_EQ(posted(), c.posted);
         EXPECT_EQ(rows.ChangeCount(), c.posted.size());
-        EXPECT_EQ(rows.hasPendingRow(), c.pending != nullptr);
-        if (c.pending && rows.rowCount() > 0)
-            EXPECT_EQ(rowText(rows.rowCount() - 1), QString::fromUtf8(c.pending));
+        EXPECT_FALSE(rows.hasPendingRow());
+        EXPECT_EQ(rows.rowCount(), c.posted.size());
         EXPECT_TRUE(rows.notifications());
         rows.close();
     }
+}
+
+TEST_F(LoadDataTest, FailedLoadsLeaveNoEmptyRowsForApply)
+{
+    rows.open();
+    const QString bad = file("bad.txt", header + root + "\r\n");
+    EXPECT_EQ(load(bad), "Can`t read field ID");
+    EXPECT_EQ(load(bad), "Can`t read field ID");
+    EXPECT_EQ(rows.ChangeCount(), 2);
+    EXPECT_EQ(rows.ApplyUpdates(), QStringList());
+    EXPECT_EQ(tableRows(), QStringList({"1|0|root", "1|0|root"}));
+}
+
+TEST_F(LoadDataTest, TextThatIsNotUtf8IsRefusedWholeNamingTheLine)
+{
+    rows.open();
+    const QByteArray latin1 = line({{"3", 6}, {"2", 11}, {"caf\xE9", 12}});
+    const QString path = file("latin1.txt", header + root + latin1 + leaf);
+    EXPECT_EQ(load(path), "Line 3 of " + path
+                              + " is not UTF-8 text; nothing was loaded (a file in the DOS code "
+                                "page loads with DOS)");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_TRUE(rows.notifications());
 }
 
 TEST_F(LoadDataTest, LoadedRowsReachTheTableOnlyWhenApplied)
@@ -210,7 +238,55 @@ TEST_F(LoadDataTest, DbfTableLackingAFieldFailsOnItsFirstRecord)
     rows.open();
     EXPECT_EQ(load(path), "Can`t read field PARENT_ID");
     EXPECT_EQ(rows.ChangeCount(), 0);
-    EXPECT_EQ(rowText(0), "1|NULL|NULL");
+    EXPECT_EQ(rows.rowCount(), 0) << "the unfinished row is removed";
+}
+
+// A header that claims more records than the file holds, and a file cut inside a record.
+TEST_F(LoadDataTest, DamagedDbfTableSaysSoAndLoadsTheWholeRecords)
+{
+    const QString path = dir.filePath("cut.dbf");
+    loadtest::WriteDbfTable(path, {{"ID", ftInteger, 0}, {"PARENT_ID", ftInteger, 0}, {"NAME", ftString, 10}},
+                            {{"1", "0", "root"}, {"2", "1", "leaf"}});
+    QByteArray bytes;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    const int recordSize = quint8(bytes[10]) | quint8(bytes[11]) << 8;
+    struct {
+        const char* what;
+        quint32 claimed;
+        int cut;   // bytes taken off the end (the end marker is one)
+        QStringList messages;
+    } cases[] = {
+        {"ten records claimed, two held", 10, 0,
+         {"Invalid Record Count,\rRecordCount in Hdr : 10\rexpected : 2"}},
+        {"the second record cut short", 2, 1 + recordSize / 2,
+         {"Invalid Record Count,\rRecordCount in Hdr : 2\rexpected : 1",
+          QStringLiteral("Invalid File Size,\rFile ends inside record : 2\rbytes present : %1 of %2")
+              .arg(recordSize - recordSize / 2)
+              .arg(recordSize)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = bytes.chopped(c.cut);
+        damaged[4] = char(c.claimed);
+        file("cut.dbf", damaged);
+        rows.open();
+        QStringList messages;
+        EXPECT_EQ(QString(), [&] {
+            try {
+                LoadDataFromFile(rows, path, false, [&](const QString& m) { messages << m; });
+            } catch (const TError& e) {
+                return e.message();
+            }
+            return QString();
+        }());
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(posted().size(), c.cut ? 1 : 2);
+        rows.close();
+    }
 }
 
 TEST_F(LoadDataTest, MissingDbfTableIsReportedNotCreated)
