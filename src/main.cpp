@@ -1,3 +1,4 @@
+#include "app/TApplication.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
@@ -7,7 +8,7 @@
 #include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 
-#include <QApplication>
+#include <QScopeGuard>
 
 using namespace quillmark;
 
@@ -16,9 +17,11 @@ int main(int argc, char** argv)
 {
     TFileLocations::current().prepareUserFiles();
     TSettings settings(TSettings::defaultFileName());
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     TQtPrompts prompts;
+    app.setPrompts(&prompts);
+    const auto unhook = qScopeGuard([&app] { app.setPrompts(nullptr); });
 
     QString alias, user, password;
     if (!ExecuteLogin(settings, prompts, alias, user, password))

@@ -1,6 +1,7 @@
 #include "data/ULoadData.h"
 
 #include "base/TError.h"
+#include "base/USafeFile.h"
 #include "data/TClientDataSet.h"
 #include "data/UDbfReader.h"
 #include "dbf/UCodePage.h"
@@ -92,7 +93,7 @@ private:
 void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         throw TError(QStringLiteral("Can`t open file ") + fileName);
     TLineReader lines(file, dos);
     const QList<TColumn> columns = columnsOf(lines.next());
