@@ -1,5 +1,7 @@
 #include "query/TSynEdit.h"
 
+#include "query/TSynEditAccessible.h"
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexersql.h>
@@ -273,6 +275,7 @@ TSynEdit::TSynEdit(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    InstallSynEditAccessibility();
     QsciScintilla* sci = new QsciScintilla(this);
     m_impl->sci = sci;
     layout->addWidget(sci);
