@@ -3,8 +3,6 @@
 #include "app/TPrompts.h"
 #include "base/TError.h"
 
-#include <QDebug>
-
 namespace quillmark {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -14,10 +12,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (m_prompts)
-            m_prompts->defaultError(errorText(e));
-        else
-            qWarning().noquote() << errorText(e);
+        if (!m_prompts)
+            throw;
+        m_prompts->defaultError(errorText(e));
     }
     return false;
 }

@@ -13,7 +13,7 @@ class TApplication final : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
-    // The box goes through these prompts once set; before that the error is only logged.
+    // The box goes through these prompts once set; until then an error passes on as it came.
     void setPrompts(TPrompts* prompts) { m_prompts = prompts; }
 
     bool notify(QObject* receiver, QEvent* event) override;

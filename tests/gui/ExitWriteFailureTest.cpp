@@ -1,6 +1,10 @@
 #include "TMainWindowFixture.h"
 
+#include "app/TApplication.h"
+#include "base/TError.h"
+
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace quillmark;
 
@@ -33,6 +37,37 @@ TEST_F(ExitWriteFailureTest, FailedLayoutWritesShowTheBoxAndTheWindowCloses)
         EXPECT_EQ(prompts.asked[i].icon, QMessageBox::Critical);
     }
     EXPECT_EQ(QFileInfo(defs.settingsFile()).symLinkTarget(), "/dev/zero");
+}
+
+} // namespace
+
+namespace {
+
+class TThrowingObject : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw TError(QStringLiteral("Unable to write to /nowhere/quillmark.ini"));
+        return QObject::event(e);
+    }
+};
+
+// Errors that no command catches end their event with the application's default error box.
+TEST(ApplicationErrorTest, ErrorLeavingAnEventShowsTheDefaultBox)
+{
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    TScriptedPrompts prompts;
+    app->setPrompts(&prompts);
+    const auto unhook = qScopeGuard([app] { app->setPrompts(nullptr); });
+    TThrowingObject target;
+    QEvent event(QEvent::User);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&target, &event));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Unable to write to /nowhere/quillmark.ini.");
+    EXPECT_EQ(prompts.asked[0].caption, QApplication::applicationName());
+    EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
 }
 
 } // namespace
