@@ -1,5 +1,5 @@
 # The two commands of the README, plus the build alone. Each installs what it lacks.
-.PHONY: run test build bench clean install package package-test
+.PHONY: run test build bench fuzz clean install package package-test
 
 run:
 	@scripts/run.sh
@@ -27,6 +27,10 @@ package:
 # Installs the package on a clean Debian 12 (debootstrap) and starts it there; a few minutes.
 package-test:
 	@scripts/package-chroot.sh
+
+# Each fuzz target for FUZZ_SECONDS seconds (default 60), e.g. make fuzz FUZZ_SECONDS=30
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
 clean:
 	rm -rf build

@@ -1,3 +1,4 @@
+#include "app/TApplication.h"
 #include "app/TPrompts.h"
 #include "app/TSettings.h"
 #include "app/UTimeZone.h"
@@ -8,7 +9,7 @@
 #include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 
-#include <QApplication>
+#include <QScopeGuard>
 
 using namespace quillmark;
 
@@ -18,9 +19,11 @@ int main(int argc, char** argv)
     PinProcessTimeZone();
     TFileLocations::current().prepareUserFiles();
     TSettings settings(TSettings::defaultFileName());
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     TQtPrompts prompts;
+    app.setPrompts(&prompts);
+    const auto unhook = qScopeGuard([&app] { app.setPrompts(nullptr); });
 
     QString alias, user, password;
     if (!ExecuteLogin(settings, prompts, alias, user, password))

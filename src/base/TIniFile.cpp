@@ -1,12 +1,11 @@
 #include "base/TIniFile.h"
 
 #include "base/TError.h"
+#include "base/USafeFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 
 namespace quillmark {
@@ -86,33 +85,47 @@ bool TIniFile::exists() const
     return QFileInfo(m_fileName).isFile();
 }
 
-QStringList TIniFile::readLines() const
+bool TIniFile::readLines(QStringList& lines) const
 {
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.clear();
+    QByteArray data;
+    const TReadStatus status = ReadWholeFile(m_fileName, MaxFileSize, data);
+    if (status != TReadStatus::Ok)
+        return status == TReadStatus::Missing;
+    lines = QString::fromUtf8(data).split(u'\n');
     for (QString& line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
     }
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    return true;
+}
+
+QStringList TIniFile::readLines() const
+{
+    QStringList lines;
+    readLines(lines);
+    return lines;
+}
+
+QStringList TIniFile::linesToChange() const
+{
+    // A file that is there but cannot be read whole is never rewritten from what was read.
+    QStringList lines;
+    if (!readLines(lines))
+        throw TError(unableToWrite(m_fileName));
     return lines;
 }
 
 void TIniFile::writeLines(const QStringList& lines)
 {
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TError(unableToWrite(m_fileName));
     QByteArray data;
     for (const QString& line : lines) {
         data += line.toUtf8();
         data += '\n';
     }
-    if (file.write(data) != data.size() || !file.commit())
+    if (!SaveWholeFile(m_fileName, data))
         throw TError(unableToWrite(m_fileName));
 }
 
@@ -160,10 +173,7 @@ bool TIniFile::readBool(const QString& section, const QString& key, bool def) co
 void TIniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     QMutexLocker lock(&iniLock());
-    QFileInfo info(m_fileName);
-    if (info.exists() && info.size() > MaxFileSize)
-        throw TError(unableToWrite(m_fileName));
-    QStringList lines = readLines();
+    QStringList lines = linesToChange();
     // A line break in a value would turn the rest into entries of their own.
     QString clean = value;
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -219,7 +229,7 @@ void TIniFile::writeBool(const QString& section, const QString& key, bool value)
 void TIniFile::deleteKey(const QString& section, const QString& key)
 {
     QMutexLocker lock(&iniLock());
-    QStringList lines = readLines();
+    QStringList lines = linesToChange();
     QList<qsizetype> doomed;
     forEachEntry(lines, section, [&](qsizetype i, const QString& k, const QString&) {
         if (sameName(k, key))
@@ -236,7 +246,7 @@ void TIniFile::deleteKey(const QString& section, const QString& key)
 void TIniFile::eraseSection(const QString& section)
 {
     QMutexLocker lock(&iniLock());
-    const QStringList lines = readLines();
+    const QStringList lines = linesToChange();
     QStringList kept;
     bool inside = false, changed = false;
     QString name;
@@ -255,7 +265,7 @@ void TIniFile::eraseSection(const QString& section)
 void TIniFile::renameSection(const QString& section, const QString& newName)
 {
     QMutexLocker lock(&iniLock());
-    QStringList lines = readLines();
+    QStringList lines = linesToChange();
     bool changed = false;
     QString name;
     for (QString& line : lines) {

@@ -11,12 +11,14 @@ using TKeyValueList = QList<QPair<QString, QString>>;
 
 // An INI text file read and written on every call: no cache, so other tools' changes are seen.
 // Sections and keys match without regard to case; the first of duplicate keys wins.
-// Every write replaces the file whole through a temporary file, so a crash never leaves it half
-// written. All instances share one lock: an export job writes from its own thread.
+// Every write replaces the file whole through a temporary file, so a crash or a full disk never
+// leaves it half written; a file that exists but cannot be read whole (not a regular file, no
+// read permission, too large) reads as empty and is never written. All instances share one
+// lock: an export job writes from its own thread.
 class TIniFile {
 public:
     static constexpr int MaxValueLength = 2047;
-    // Larger files are not parsed: reads give defaults and writes fail rather than lose them.
+    // Larger files are not read: reads give defaults and writes fail rather than lose them.
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     explicit TIniFile(QString fileName);
@@ -46,7 +48,11 @@ public:
     static bool parseInteger(const QString& text, int& value);
 
 private:
+    // False when the file exists but could not be read whole; lines are then empty.
+    bool readLines(QStringList& lines) const;
     QStringList readLines() const;
+    // The lines a write starts from; throws when the file cannot be read.
+    QStringList linesToChange() const;
     void writeLines(const QStringList& lines);
 
     QString m_fileName;

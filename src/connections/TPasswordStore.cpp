@@ -2,6 +2,7 @@
 
 #include "base/TError.h"
 #include "base/TIniFile.h"
+#include "base/USafeFile.h"
 #include "connections/TKeychain.h"
 #include "db/TDbxRegistry.h"
 
@@ -37,7 +38,7 @@ QString TPasswordStore::defaultKeyFile()
 QByteArray TPasswordStore::key(bool create) const
 {
     QFile file(m_keyFile);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (OpenRegularFile(file)) {
         const QByteArray k = file.read(crypto_secretbox_KEYBYTES + 1);
         if (k.size() == crypto_secretbox_KEYBYTES)
             return k;

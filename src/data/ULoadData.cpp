@@ -1,6 +1,7 @@
 #include "data/ULoadData.h"
 
 #include "base/TError.h"
+#include "base/USafeFile.h"
 #include "data/TClientDataSet.h"
 #include "data/UCsvReader.h"
 #include "data/UDbfReader.h"
@@ -203,7 +204,7 @@ private:
 void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         throw TError(QStringLiteral("Can`t open file ") + fileName);
     if (!dos)
         checkUtf8(fileName);

@@ -17,8 +17,11 @@ QString uniqueName()
 // dbExpress-style parameter names the Qt connection understands; the rest stay informational.
 void applyParams(QSqlDatabase& db, const TParamList& params)
 {
-    for (const auto& [key, value] : params.entries()) {
-        const auto is = [&](const char* name) {
+    for (const auto& entry : params.entries()) {
+        // Named references, not a structured binding: clang before 16 cannot capture those.
+        const QString& key = entry.first;
+        const QString& value = entry.second;
+        const auto is = [&key](const char* name) {
             return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
         };
         if (is("Database"))

@@ -2,6 +2,8 @@
 
 #include "dbf/UDbfError.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +15,9 @@ TBlockFile::TBlockFile(const QString& path, TOpen mode)
 {
     if (mode == TOpen::ExistingOnly && !m_file.exists())
         fail(QStringLiteral("Cannot open file"));
+    // The open of a FIFO blocks, and a device has neither a size nor an end.
+    if (m_file.exists() && !QFileInfo(path).isFile())
+        throw TDbfError(QStringLiteral("Cannot open file \"") + m_path + QStringLiteral("\": Not a regular file"));
     if (m_file.open(QIODevice::ReadWrite)) {
         m_writable = true;
     } else if (m_file.exists() && m_file.open(QIODevice::ReadOnly)) {

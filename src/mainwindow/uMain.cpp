@@ -149,9 +149,14 @@ TfMain::~TfMain()
         m_treeWidth = PanelTreeView->width();
     if (m_shownOnce && !MemoView->isHidden())
         m_dataMemoHeight = MemoView->height();
-    m_dm.settings.write(settings::TreeViewWidth, m_treeWidth);
-    m_dm.settings.write(settings::DataMemoViewHeight, m_dataMemoHeight);
-    m_dm.settings.write(settings::ShowDataMemoView, acShowMemoView->isChecked());
+    // Nothing may leave a destructor: a failed write shows its box and the program ends.
+    try {
+        m_dm.settings.write(settings::TreeViewWidth, m_treeWidth);
+        m_dm.settings.write(settings::DataMemoViewHeight, m_dataMemoHeight);
+        m_dm.settings.write(settings::ShowDataMemoView, acShowMemoView->isChecked());
+    } catch (const std::exception& e) {
+        m_prompts.defaultError(errorText(e));
+    }
 }
 
 QAction* TfMain::makeAction(QAction*& member, const char* name, const QString& category,
@@ -294,7 +299,7 @@ void TfMain::createActions()
     for (const auto& [action, handler] : handlers) {
         if (!handler)
             continue;
-        connect(action, &QAction::triggered, this, [this, action, handler = handler] {
+        connect(action, &QAction::triggered, this, [this, action = action, handler = handler] {
             // A state that went stale since the last idle refresh must not run the work.
             for (const TActionDef& d : m_actions)
                 if (d.action == action && !ruleEnabled(action, d.rule))

@@ -1,5 +1,6 @@
 #include "query/TSynEdit.h"
 
+#include "query/TSynEditAccessible.h"
 #include "query/TSynEditCompleter.h"
 
 #include <Qsci/qscicommand.h>
@@ -278,6 +279,7 @@ TSynEdit::TSynEdit(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    InstallSynEditAccessibility();
     QsciScintilla* sci = new QsciScintilla(this);
     m_impl->sci = sci;
     layout->addWidget(sci);

@@ -1,11 +1,11 @@
 #include "query/UQueryFile.h"
 
 #include "base/TError.h"
+#include "base/USafeFile.h"
 #include "app/TSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quillmark {
 namespace {
@@ -84,22 +84,18 @@ void SaveQueryFile(const QString& path, const QStringList& lines, const QList<TP
             put(ParameterLine(row));
     }
     // A failed write leaves the old file as it was, instead of a truncated one.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TError(file.errorString());
-    if (file.write(out) != out.size())
-        throw TError(file.errorString());
-    if (!file.commit())
-        throw TError(file.errorString());
+    QString error;
+    if (!SaveWholeFile(path, out, &error))
+        throw TError(error);
 }
 
 void LoadQueryFile(const QString& path, TQueryFileContent& content)
 {
     content = {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TError(file.errorString());
+    QString error;
+    if (!OpenRegularFile(file, &error))
+        throw TError(error);
 
     bool inParams = false;
     const auto takeLine = [&](const QByteArray& bytes) {

@@ -1,5 +1,6 @@
 #include "query/uQuery.h"
 
+#include "base/TError.h"
 #include "app/TPrompts.h"
 #include "app/UNavigator.h"
 #include "app/UFontSpec.h"
@@ -642,12 +643,17 @@ void TfQuery::ReleaseQueryTab()
 
 void TfQuery::SaveQueryTabLayout()
 {
-    TSettings& settings = m_dm.settings;
-    settings.write(settings::QueryEditorHeight, editorHeight());
-    settings.write(settings::QueryKeyWordsWidth, keyWordsWidth());
-    settings.write(settings::QueryMemoViewHeight, memoViewHeight());
-    settings.write(settings::ShowQueryMemoView, btnShowViewMemo->isChecked());
-    settings.write(settings::ShowQueryKeyWords, btnShowKeyWords->isChecked());
+    // A layout that cannot be stored shows why, but keeps neither the tab nor the window open.
+    try {
+        TSettings& settings = m_dm.settings;
+        settings.write(settings::QueryEditorHeight, editorHeight());
+        settings.write(settings::QueryKeyWordsWidth, keyWordsWidth());
+        settings.write(settings::QueryMemoViewHeight, memoViewHeight());
+        settings.write(settings::ShowQueryMemoView, btnShowViewMemo->isChecked());
+        settings.write(settings::ShowQueryKeyWords, btnShowKeyWords->isChecked());
+    } catch (const std::exception& e) {
+        m_prompts.defaultError(errorText(e));
+    }
     ReleaseQueryTab();
 }
 

@@ -1,13 +1,20 @@
 #include "base/TError.h"
 #include "app/TSettings.h"
 
+#include "TFileFaults.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillmark;
+using namespace quillmark::test;
 
 namespace {
 
@@ -106,6 +113,116 @@ TEST_F(SettingsTest, UnwritableFolderRaisesWithFullPath)
     } catch (const TError& e) {
         EXPECT_EQ(e.message(), "Unable to write to " + bad);
     }
+}
+
+void expectUnableToWrite(TIniFile& ini)
+{
+    try {
+        ini.writeString("Login", "Alias", "new");
+        FAIL() << "no error";
+    } catch (const TError& e) {
+        EXPECT_EQ(e.message(), "Unable to write to " + QFileInfo(ini.fileName()).absoluteFilePath());
+    }
+}
+
+// Each of these once read without end (a device), blocked (a FIFO) or was rewritten.
+TEST_F(SettingsTest, NameThatIsNoRegularFileReadsAsEmptyAndIsNeverWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QString&)> unchanged;
+    } cases[] = {
+        {"symlink to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
+         [](const QString& p) { return QFileInfo(p).symLinkTarget() == "/dev/zero"; }},
+        {"symlink to /dev/null", [](const QString& p) { return QFile::link("/dev/null", p); },
+         [](const QString& p) { return QFileInfo(p).symLinkTarget() == "/dev/null"; }},
+        {"FIFO", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         [](const QString& p) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(p), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"folder", [](const QString& p) { return QDir().mkdir(p); },
+         [](const QString& p) { return QFileInfo(p).isDir(); }},
+        {"dangling symlink", [](const QString& p) { return QFile::link(p + ".gone", p); },
+         [](const QString& p) { return QFileInfo(p).isSymLink() && !QFile::exists(p + ".gone"); }},
+    };
+    const auto entries = [this] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QString("bad%1.ini").arg(++n));
+        ASSERT_TRUE(c.make(file));
+        const QStringList was = entries();
+        TSettings s(file);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(s.read(settings::TreeViewWidth), 257);
+        EXPECT_TRUE(s.ini().sections().isEmpty());
+        EXPECT_FALSE(s.ini().exists());
+        EXPECT_LT(clock.elapsed(), 1000);
+        expectUnableToWrite(s.ini());
+        EXPECT_THROW(s.ini().eraseSection("Login"), TError);
+        EXPECT_TRUE(c.unchanged(file));
+        EXPECT_EQ(entries(), was) << "no temporary file left";
+    }
+}
+
+// Root reads any file whatever its mode, so the read runs without the override (TFileFaults.h).
+TEST_F(SettingsTest, FileThatCannotBeReadIsNeverRewritten)
+{
+    const QByteArray before = "[Login]\nAlias=Demo\n\n[Options]\nQuote=\"\n";
+    writeFile(before);
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::WriteOwner));
+    WithModesEnforced([&] {
+        QFile probe(path());
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the mode does not bind this test";
+        TSettings s(path());
+        EXPECT_EQ(s.read(settings::Quote), QString());
+        TIniFile ini(path());
+        expectUnableToWrite(ini);
+        EXPECT_THROW(ini.deleteKey("Login", "Alias"), TError);
+        EXPECT_THROW(ini.renameSection("Login", "LOGIN"), TError);
+    });
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(SettingsTest, FolderWithoutWritePermissionKeepsTheFileAsItWas)
+{
+    const QByteArray before = "[Login]\nAlias=Demo\n";
+    writeFile(before);
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    WithModesEnforced([&] {
+        TIniFile ini(path());
+        expectUnableToWrite(ini);
+    });
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(fileText(), before) << "never written in place";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quillmark.ini"});
+}
+
+TEST(SettingsFullDiskTest, WriteOnAFullDiskFailsAndKeepsTheFile)
+{
+    TTinyDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "full disk case not run: " << disk.reason();
+    const QString file = disk.filePath("quillmark.ini");
+    QByteArray before = "[Login]\nAlias=Demo\n\n[Keys]\n";
+    for (int i = 0; i < 100; ++i)
+        before += "Key" + QByteArray::number(i) + "=some value to make the file longer\n";
+    WriteBytes(file, before);
+    ASSERT_EQ(FileBytes(file), before);
+    disk.fill();
+    TIniFile ini(file);
+    expectUnableToWrite(ini);
+    EXPECT_THROW(ini.deleteKey("Keys", "Key1"), TError);
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(ini.readString("Login", "Alias", {}), "Demo");
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".filler", "quillmark.ini"}));
 }
 
 TEST_F(SettingsTest, GarbageAndHugeFilesGiveDefaults)
