@@ -15,8 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # plugin, which libqt6gui6 only recommends, and QtKeychain loads libsecret only at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
-# Each database driver is a Qt SQL plugin a user may leave out.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-mysql, libqt6sql6-odbc, libqt6sql6-ibase")
+# Each database driver is a Qt SQL plugin a user may leave out; the fonts draw the default editor
+# font and CJK text.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-mysql, libqt6sql6-odbc, libqt6sql6-ibase, fonts-liberation, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "unixodbc, libsqliteodbc, odbc-postgresql")
 include(CPack)
