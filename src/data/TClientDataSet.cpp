@@ -4,6 +4,7 @@
 #include "db/TSession.h"
 #include "db/UFieldType.h"
 #include "data/UInsertedRowKey.h"
+#include "db/USqlName.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -155,14 +156,20 @@ qsizetype characterCount(const QString& s)
     return n;
 }
 
-QVariant bindValue(const QVariant& v, bool sqlite)
+QVariant bindValue(const QVariant& v, const QSqlDriver* driver)
 {
     if (isNull(v))
         return {};
     // SQLite keeps dates and times as the text it was given: store the form we show.
     const int id = v.metaType().id();
-    if (sqlite && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
+    const QSqlDriver::DbmsType dbms = driver->dbmsType();
+    if (dbms == QSqlDriver::SQLite
+        && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
         return FieldText(v);
+    // A Boolean read from a number column (SQLite BOOLEAN, MySQL tinyint(1)) goes back as the
+    // number it was stored as.
+    if (id == QMetaType::Bool && dbms != QSqlDriver::PostgreSQL && dbms != QSqlDriver::Interbase)
+        return int(v.toBool());
     return v;
 }
 
@@ -177,21 +184,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
 }
 
 } // namespace
-
-// escapeIdentifier alone leaves a name that already starts and ends with a quote untouched
-// (so such a name could carry SQL), does not double MySQL's backtick and splits at dots.
-QString QuotedFieldName(const QSqlDriver* driver, const QString& name)
-{
-    QChar open = u'"', close = u'"';
-    const QString probe = driver->escapeIdentifier(QStringLiteral("a"), QSqlDriver::FieldName);
-    if (probe.size() == 3 && probe[1] == u'a') {
-        open = probe[0];
-        close = probe[2];
-    }
-    QString inner = name;
-    inner.replace(close, QString(close) + close);
-    return open + inner + close;
-}
 
 QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
 {
@@ -560,11 +552,11 @@ QString TClientDataSet::applyOne(TRecord& rec)
     const QString& table = m_table;
 
     QVariantList binds;
-    const auto bindable = [sqlite](const QVariant& v) { return bindValue(v, sqlite); };
+    const auto bindable = [driver](const QVariant& v) { return bindValue(v, driver); };
     const auto where = [&]() -> QString {
         QStringList terms;
         for (int c = 0; c < m_fields.size(); ++c) {
-            const QString name = QuotedFieldName(driver, m_fields[c].Name);
+            const QString name = QuoteName(driver, m_fields[c].Name);
             if (isNull(rec.original.value(c))) {
                 terms << name + QStringLiteral(" IS NULL");
             } else {
@@ -581,7 +573,7 @@ QString TClientDataSet::applyOne(TRecord& rec)
         for (int c = 0; c < m_fields.size(); ++c) {
             if (isNull(rec.current.value(c)))
                 continue;   // the column's default applies
-            names << QuotedFieldName(driver, m_fields[c].Name);
+            names << QuoteName(driver, m_fields[c].Name);
             marks << QStringLiteral("?");
             binds << bindable(rec.current[c]);
         }
@@ -601,7 +593,7 @@ QString TClientDataSet::applyOne(TRecord& rec)
         for (int c = 0; c < m_fields.size(); ++c) {
             if (sameValue(rec.original.value(c), rec.current.value(c)))
                 continue;
-            sets << QuotedFieldName(driver, m_fields[c].Name) + QStringLiteral(" = ?");
+            sets << QuoteName(driver, m_fields[c].Name) + QStringLiteral(" = ?");
             binds << bindable(rec.current[c]);
         }
         if (sets.isEmpty())
@@ -688,10 +680,9 @@ QVariantList TClientDataSet::insertedKey(const TRecord& rec, QSqlQuery& insert) 
             out << insert.value(i);
         return out;
     }
-    const bool sqlite = insert.driver()->dbmsType() == QSqlDriver::SQLite;
     for (int f : key.fields) {
         if (!isNull(rec.current.value(f))) {
-            out << bindValue(rec.current[f], sqlite);
+            out << bindValue(rec.current[f], insert.driver());
         } else if (f == key.autoField) {
             const QVariantList id = lastId();
             if (id.isEmpty())

@@ -24,9 +24,6 @@ class TSession;
 // Throws TError with the reason when the text does not fit the field's type or size.
 QVariant FieldValueFromText(const TFieldDef& field, const QString& text);
 
-// A field name in the driver's quote characters, a quote character inside it doubled.
-QString QuotedFieldName(const QSqlDriver* driver, const QString& name);
-
 // The Data page's rows: read through a forward-only query on the main session, served to the
 // grid 30 at a time, with every insertion, modification and deletion kept in a change cache
 // until ApplyUpdates writes it back or CancelUpdates drops it. Main thread only.

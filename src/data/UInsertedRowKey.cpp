@@ -1,6 +1,7 @@
 #include "data/UInsertedRowKey.h"
 
 #include "data/TClientDataSet.h"
+#include "db/USqlName.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -80,7 +81,7 @@ QString TInsertedRowKey::returningClause(const QSqlDatabase& db, const QList<TFi
         return {};
     QStringList names;
     for (int f : fields)
-        names << QuotedFieldName(db.driver(), defs.value(f).Name);
+        names << QuoteName(db.driver(), defs.value(f).Name);
     return QStringLiteral(" RETURNING ") + names.join(QStringLiteral(", "));
 }
 
@@ -90,7 +91,7 @@ QString TInsertedRowKey::whereClause(const QSqlDatabase& db, const QList<TFieldD
         return QStringLiteral(" WHERE ") + rowIdColumn + QStringLiteral(" = ?");
     QStringList terms;
     for (int f : fields)
-        terms << QuotedFieldName(db.driver(), defs.value(f).Name) + QStringLiteral(" = ?");
+        terms << QuoteName(db.driver(), defs.value(f).Name) + QStringLiteral(" = ?");
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 

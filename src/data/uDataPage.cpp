@@ -10,6 +10,8 @@
 #include "app/uDM.h"
 #include "data/TClientDataSet.h"
 #include "data/ULoadData.h"
+#include "db/TSchema.h"
+#include "db/USqlName.h"
 #include "export/TSaveThread.h"
 #include "export/uParamQResult.h"
 
@@ -183,9 +185,19 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
         return true;
     if (node->parent())
         node = node->parent();
+    // The table and the sort field go in as names the server reads as one identifier each.
+    TSession& session = m_dm.MainSession;
     TDataStatement next = m_dataStatement;
-    if (!next.moveTo(node->text(0), sortField))
-        return true;
+    try {
+        if (!next.moveTo(
+                node->text(0), sortField,
+                [&session](const QString& name) { return schema::TableReference(session, name); },
+                [&session](const QString& name) { return QuoteName(session.db().driver(), name); }))
+            return true;
+    } catch (const TError& e) {
+        m_prompts.defaultError(e.message());
+        return false;
+    }
     if (!settleDataChanges()) {
         // Everything stays as it was: the rows, their order and the table selected.
         selectShownTable();
@@ -400,7 +412,8 @@ void TfMain::acSaveResultExecute()
         return;
     TExportRequest request;
     request.fileName = fileName;
-    request.tableName = m_dataStatement.tableName();
+    request.tableName = m_dataStatement.lines[1];   // the reference the page reads
+    request.tableQuoted = true;
     request.dos = dos;
     // The export session is a clone of the main session, opened on the job's own thread; it
     // reads the table as last stored, in the page's current order.

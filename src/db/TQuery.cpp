@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace quillmark {
 
 namespace {
@@ -255,11 +257,13 @@ void TQuery::open()
     close();
     if (!m_session.connected())
         throw TError(QStringLiteral("Not connected"));
+    // A statement the program built is never scanned for parameters, and goes in prepared so
+    // that the driver refuses a second statement in it.
     const TParsedSql parsed = ParamCheck ? PrepareParameters(text()) : TParsedSql{text(), {}};
     auto q = std::make_unique<QSqlQuery>(m_session.db());
     q->setForwardOnly(true);
     bool ok = false;
-    if (!ParamCheck && !m_binds.isEmpty()) {
+    if (!ParamCheck) {
         if (!q->prepare(parsed.sql))
             throw TError(q->lastError().text().trimmed());
         for (const QVariant& v : std::as_const(m_binds))
@@ -321,23 +325,47 @@ void TQuery::describe()
             d.DataType = schema::TypeOfQtField(f);
             if (d.DataType == ftString)
                 d.Size = int(f.length());
+            else if (d.DataType == ftFMTBcd)
+                d.Size = qMax(0, int(f.precision()));   // the scale
         }
+        TAdjust adjust = TAdjust::None;
+        if (d.DataType == ftBoolean)
+            adjust = TAdjust::Boolean;
+        else if (d.DataType == ftFMTBcd && lib == u"QIBASE")
+            adjust = TAdjust::Scale;   // QIBASE hands fixed-point values over as doubles
         m_fields.append(d);
+        m_adjust.append(adjust);
     }
+}
+
+QVariant TQuery::adjusted(int column, QVariant value) const
+{
+    const int id = value.metaType().id();
+    if (m_adjust[column] == TAdjust::Boolean) {
+        // Only 0 and 1: a MySQL tinyint(1) may hold other numbers, which stay numbers.
+        const bool integer = id == QMetaType::Int || id == QMetaType::LongLong
+                             || id == QMetaType::UInt || id == QMetaType::ULongLong
+                             || id == QMetaType::Short || id == QMetaType::Char
+                             || id == QMetaType::SChar || id == QMetaType::UChar;
+        if (integer && (value.toLongLong() == 0 || value.toLongLong() == 1))
+            return QVariant(value.toLongLong() == 1);
+        return value;
+    }
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return value;
+    // The nearest double of a value with this scale prints back as the server's digits.
+    return QString::number(v, 'f', m_fields[column].Size);
 }
 
 void TQuery::close()
 {
     m_query.reset();
     m_fields.clear();
+    m_adjust.clear();
     m_eof = true;
     m_fetched = 0;
-}
-
-void TQuery::first()
-{
-    if (m_query && m_fetched > 0)
-        open();
 }
 
 int TQuery::fieldIndex(const QString& name) const
@@ -369,7 +397,8 @@ TRowPacket TQuery::fetch(int maxRows, QString* error)
         TRow row(columns);
         for (int c = 0; c < columns; ++c) {
             if (!m_query->isNull(c))
-                row[c] = m_query->value(c);
+                row[c] = m_adjust[c] == TAdjust::None ? m_query->value(c)
+                                                      : adjusted(c, m_query->value(c));
         }
         rows.append(std::move(row));
         ++m_fetched;

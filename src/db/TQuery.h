@@ -62,8 +62,7 @@ public:
     void close();
     bool active() const { return m_query != nullptr; }
 
-    // Rewinds: a result already read from runs its statement again.
-    void first();
+    TSession& session() const { return m_session; }
     const QList<TFieldDef>& fields() const { return m_fields; }
     int fieldIndex(const QString& name) const;   // -1 when absent, case ignored
     // Up to maxRows further rows. A row that fails to come raises, unless error is given:
@@ -72,7 +71,12 @@ public:
     bool eof() const { return m_eof; }
 
 private:
+    // What a fetched value goes through before it leaves: Booleans the driver gives as 0 and 1
+    // become Booleans, fixed-point values that came as doubles get their scale back.
+    enum class TAdjust { None, Boolean, Scale };
+
     void describe();
+    QVariant adjusted(int column, QVariant value) const;
 
     TSession& m_session;
     QStringList m_sql;
@@ -80,6 +84,7 @@ private:
     QVariantList m_binds;
     std::unique_ptr<QSqlQuery> m_query;
     QList<TFieldDef> m_fields;
+    QList<TAdjust> m_adjust;
     bool m_eof = true;
     qint64 m_fetched = 0;
 };

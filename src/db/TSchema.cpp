@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
+#include "db/USqlName.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -508,6 +509,22 @@ QString Unquoted(const QString& name)
             return t.mid(1, t.size() - 2);
     }
     return t;
+}
+
+QString TableReference(TSession& session, const QString& listedName)
+{
+    const QSqlDriver* driver = session.db().driver();
+    if (dialectOf(session) != Dialect::PostgreSQL || !listedName.contains(u'.'))
+        return QuoteName(driver, listedName);
+    // The same choice as the structure read: a visible table of that very name first.
+    QSqlQuery q = run(session, QStringLiteral(
+        "SELECT n.nspname, c.relname, pg_table_is_visible(c.oid) AND c.relname = ? "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname || '.' || c.relname = ? OR (c.relname = ? AND pg_table_is_visible(c.oid)) "
+        "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1"), {listedName, listedName, listedName});
+    if (!q.next() || q.value(2).toBool())
+        return QuoteName(driver, listedName);
+    return QuoteName(driver, q.value(0).toString()) + u'.' + QuoteName(driver, q.value(1).toString());
 }
 
 QStringList ListTables(TSession& session, bool systemTables, const QString& pattern)

@@ -52,6 +52,11 @@ TFieldDef SqliteDeclaredField(const QString& name, const QString& declared, bool
 // Field type from what Qt reports of a column, for drivers whose catalog we do not read.
 int TypeOfQtField(const QSqlField& field);
 
+// The table a listed name stands for, as one reference the server reads as that table: the
+// name quoted as one identifier, or on PostgreSQL "schema"."name" for a table of another
+// schema listed as schema.name. Throws TError when the catalog cannot be read.
+QString TableReference(TSession& session, const QString& listedName);
+
 // A name as written in the tree, without one pair of surrounding quote characters.
 QString Unquoted(const QString& name);
 

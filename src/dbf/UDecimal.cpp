@@ -145,20 +145,14 @@ QString doubleText(double v, QChar point)
     return r;
 }
 
-QString floatFieldText(double v, int width, int decimals)
+QString floatFieldText(double v, int width)
 {
     QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
     if (s.size() <= width)
         return s;
     s = QString::number(v, 'e', QLocale::FloatingPointShortest);
-    if (s.size() <= width)
-        return s;
-    for (int d = std::min(width - 2, 17); d >= decimals; --d) {
-        s = QString::number(v, 'f', d);
-        if (s.size() <= width)
-            return s;
-    }
-    return QString::number(v, 'f', decimals); // too long: the caller reports it
+    // Fewer digits would be another number: a text too long is the caller's to report.
+    return s;
 }
 
 bool isCanonicalNumber(const char* p, int n, bool allowFraction)

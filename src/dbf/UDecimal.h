@@ -28,8 +28,8 @@ double parseDouble(const QString& text, QChar point, QChar group);
 // Number text with "." as point, shown with the user's point.
 QString decimalText(const std::string& s, QChar point);
 QString doubleText(double v, QChar point);
-// The shortest text of v that fits width characters, exact where it can be.
-QString floatFieldText(double v, int width, int decimals);
+// The shortest text of v that reads back as v, in the form that fits width characters if any.
+QString floatFieldText(double v, int width);
 // Number text that is already as we give it back (optional "-", digits without leading zeros,
 // a fraction without trailing zeros) passes through unchanged.
 bool isCanonicalNumber(const char* p, int n, bool allowFraction);

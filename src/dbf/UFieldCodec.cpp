@@ -201,15 +201,23 @@ void TFieldCodec::setText(const TDbfField& f, const QString& text, QByteArray& r
         TDecimal d;
         if (!parseDecimal(text, m_decimalPoint, m_groupSeparator, d))
             throw TDbfError(notValid(text, f.decimals == 0 ? "integer value" : "floating point value"));
-        if (f.decimals == 0 && d.scale > 0
-            && d.digits.find_first_not_of('0', d.digits.size() - size_t(d.scale)) != std::string::npos)
-            throw TDbfError(notValid(text, "integer value"));
+        // Digits beyond the field's decimals would be rounded away: another number.
+        const size_t cut = size_t(std::max(d.scale - f.decimals, 0));
+        if (cut > 0
+            && d.digits.find_first_not_of('0', d.digits.size() - std::min(cut, d.digits.size()))
+                   != std::string::npos) {
+            if (f.decimals == 0)
+                throw TDbfError(notValid(text, "integer value"));
+            throw TDbfError(QStringLiteral("'%1' has more than the field's %2 decimals")
+                                .arg(text)
+                                .arg(f.decimals));
+        }
         storeDigits(f, d.fixed(f.decimals), rec);
         return;
     }
     case 'F': {
         const double v = parseDouble(text, m_decimalPoint, m_groupSeparator);
-        storeRightAligned(f, floatFieldText(v, f.length, f.decimals), rec);
+        storeRightAligned(f, floatFieldText(v, f.length), rec);
         return;
     }
     case 'L': {

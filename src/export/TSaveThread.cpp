@@ -50,7 +50,7 @@ void TSaveThread::showOnGuiThread(const TShowBox& box, const QString& text)
     QMetaObject::invokeMethod(this, [&box, &text] { box(text); }, Qt::BlockingQueuedConnection);
 }
 
-void TSaveThread::run(TQuery& result)
+void TSaveThread::run(TQuery& result, const TExportSource& source)
 {
     TExportHooks hooks;
     hooks.storeResDir = [this](const QString& folder) {
@@ -62,7 +62,7 @@ void TSaveThread::run(TQuery& result)
         }
     };
     hooks.showError = [this](const QString& text) { showOnGuiThread(m_errorBox, text); };
-    RunExport(result, m_request, m_stop, hooks);
+    RunExport(result, m_request, m_stop, hooks, source);
 }
 
 void WaitForSaveJobs()
@@ -91,7 +91,18 @@ void TSaveThread::start()
         // Queued behind the tab's own requests; the tab does not fetch meanwhile. The end is
         // posted from the worker itself, so it comes even when the tab has let go of it.
         m_tabSession->runJob([this](TSession&, TQuery& query) {
-            run(query);
+            TExportSource source;
+            source.mayOpen = false;
+            if (m_fetchedRows && !m_stop) {
+                // Blocking, behind the packets already posted to the GUI thread.
+                QMetaObject::invokeMethod(this, [this, &source] { m_fetchedRows(source); },
+                                          Qt::BlockingQueuedConnection);
+            }
+            source.rowsRead = [this](const TRowPacket& rows) {
+                QMetaObject::invokeMethod(this, [this, rows] { emit rowsRead(rows); },
+                                          Qt::QueuedConnection);
+            };
+            run(query, source);
             QMetaObject::invokeMethod(this, &TSaveThread::end, Qt::QueuedConnection);
         });
         return;
@@ -118,7 +129,7 @@ void TSaveThread::start()
             TQuery query(session);
             query.ParamCheck = false;
             query.setSQL(m_statement);
-            run(query);
+            run(query, TExportSource{});
             query.close();
         }
         session.close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/TQuery.h"
 #include "db/TSession.h"
 #include "export/UExportJob.h"
 
@@ -36,14 +37,21 @@ public:
     // errorBox: the "Execute error:" and "Exporting error:" boxes; defaultError: an export
     // session that cannot be opened.
     void setBoxes(TShowBox errorBox, TShowBox defaultError);
+    // A query tab's job: the rows the tab has already fetched, asked for on the GUI thread once
+    // the job runs (after every packet the tab asked for earlier has arrived). They are written
+    // first and the rest is read on from the same cursor; the statement never runs again.
+    // The function fills in the rows and their fields.
+    void setFetchedRows(std::function<void(TExportSource&)> rows) { m_fetchedRows = std::move(rows); }
     void start();
     void stop() { m_stop = true; }
 
 signals:
+    // Rows the job read from a query tab's result, on the GUI thread, in order.
+    void rowsRead(const quillmark::TRowPacket& rows);
     void finished();
 
 private:
-    void run(TQuery& result);
+    void run(TQuery& result, const TExportSource& source);
     void showOnGuiThread(const TShowBox& box, const QString& text);
     void end();
 
@@ -54,6 +62,7 @@ private:
     TSettings& m_settings;
     TShowBox m_errorBox;
     TShowBox m_defaultError;
+    std::function<void(TExportSource&)> m_fetchedRows;
     std::atomic_bool m_stop{false};
     QThread* m_thread = nullptr;
     bool m_started = false;

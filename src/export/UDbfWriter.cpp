@@ -34,6 +34,13 @@ bool TDbfWriter::takesBytes(int index) const
     return type == dbf::dtMemo || type == dbf::dtBlob || type == dbf::dtGraphic;
 }
 
+bool TDbfWriter::hasType(int dataType)
+{
+    dbf::TDbfFieldDef def;
+    def.dataType = dataType;
+    return dbf::TFieldDefs::descriptorFor(def).type != 0;
+}
+
 void TDbfWriter::setText(int index, const QString& text)
 {
     m_table->setFieldText(index, text);

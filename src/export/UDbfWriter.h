@@ -32,6 +32,7 @@ public:
     void create(const QString& fileName, const QList<TDbfColumn>& columns);
     void append();
     bool takesBytes(int index) const;   // memo, blob and picture fields
+    static bool hasType(int dataType);   // whether a DBF field type is made from the data type
     void setText(int index, const QString& text);
     void setBytes(int index, const QByteArray& data);
     void post();

@@ -1,6 +1,8 @@
 #include "export/UExportFormat.h"
 
+#include "base/TError.h"
 #include "db/UFieldType.h"
+#include "db/USqlName.h"
 #include "dbf/UCodePage.h"
 
 #include <algorithm>
@@ -26,19 +28,6 @@ void appendFixed(QString& out, QStringView text, int width)
     out.append(text.left(end));
     if (chars < width)
         out.resize(out.size() + (width - chars), QLatin1Char(' '));
-}
-
-void appendQuoted(QString& out, const QString& text)
-{
-    out += QLatin1Char('\'');
-    if (text.contains(QLatin1Char('\''))) {
-        QString doubled = text;
-        doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-        out += doubled;
-    } else {
-        out += text;
-    }
-    out += QLatin1Char('\'');
 }
 
 } // namespace
@@ -126,15 +115,26 @@ QString ValueText(const QVariant& value)
     return ValueText(FieldText(value));
 }
 
-QString TextLine(const TRow& row, const QList<int>& widths)
+QString TextLine(const TRow& row, const QList<int>& widths, const QList<TFieldDef>& fields,
+                 qint64 rowNumber)
 {
     QString line;
     int total = 0;
     for (int w : widths)
         total += w;
     line.reserve(total);
-    for (qsizetype i = 0; i < widths.size(); ++i)
-        appendFixed(line, i < row.size() ? ValueText(row[i]) : QString(), widths[i]);
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const QString text = i < row.size() ? ValueText(row[i]) : QString();
+        // Cutting a number would write another number.
+        if (i < fields.size() && IsNumericFieldType(fields[i].DataType)
+            && CharCount(text) > widths[i])
+            throw TError(QStringLiteral("Field %1, row %2: the value %3 is wider than its %4 characters")
+                             .arg(fields[i].Name)
+                             .arg(rowNumber)
+                             .arg(text)
+                             .arg(widths[i]));
+        appendFixed(line, text, widths[i]);
+    }
     return line;
 }
 
@@ -151,31 +151,73 @@ bool IsQuotedType(int dataType)
     }
 }
 
-QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields)
+bool IsNumericLiteral(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && text[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'-' || text[i] == u'+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+QString SqlValue(const QVariant& value, int dataType, const QSqlDriver* driver)
+{
+    // NULL stays NULL: an empty literal would change the value, nothing would not parse.
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::QByteArray:
+        return BlobLiteral(driver, value.toByteArray());
+    case QMetaType::Bool:
+        // 'True' is no number for a MySQL tinyint(1); the keywords are read by every server.
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+        break;
+    }
+    const QString text = ValueText(value);
+    if (!IsQuotedType(dataType) && IsNumericFieldType(dataType) && IsNumericLiteral(text))
+        return text;
+    return StringLiteral(driver, text);
+}
+
+QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields, const QSqlDriver* driver)
 {
     QStringList names;
     names.reserve(fields.size());
     for (const TFieldDef& f : fields)
-        names.append(f.Name);
+        names.append(QuoteName(driver, f.Name));
     return QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (")
            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES(");
 }
 
-QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields)
+QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
+                const QSqlDriver* driver)
 {
     QString line = head;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += QStringLiteral(", ");
-        const QVariant value = i < row.size() ? row[i] : QVariant();
-        if (!value.isValid() || value.isNull()) {
-            // NULL stays NULL: an empty literal would change the value, nothing would not parse.
-            line += QStringLiteral("NULL");
-        } else if (IsQuotedType(fields[i].DataType)) {
-            appendQuoted(line, ValueText(value));
-        } else {
-            line += ValueText(value);
-        }
+        line += SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, driver);
     }
     line += QStringLiteral(");");
     return line;

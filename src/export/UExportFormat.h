@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+class QSqlDriver;
+
 namespace quillmark {
 
 enum class TExportFormat { Text, Sql, Dbf, Csv };
@@ -33,13 +35,25 @@ QString HeaderLine(const QList<TFieldDef>& fields, const QList<int>& widths);
 QString ValueText(const QString& text);
 QString ValueText(const QVariant& value);
 
-// Each value padded with blanks and cut to its column width.
-QString TextLine(const TRow& row, const QList<int>& widths);
+// Each value padded with blanks and cut to its column width. Given the fields, a number that is
+// wider than its column is refused (TError naming the field and the row) rather than cut.
+QString TextLine(const TRow& row, const QList<int>& widths, const QList<TFieldDef>& fields = {},
+                 qint64 rowNumber = 0);
 
-// Types written as quoted literals in the SQL script.
+// Types whose values the SQL script always writes as string literals (text, dates, times).
 bool IsQuotedType(int dataType);
-QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields);
-QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields);
+// Digits with at most one sign, one point and an exponent: what SQL reads as a number.
+bool IsNumericLiteral(QStringView text);
+// The value as a literal of the driver's SQL that is data and never code: NULL; TRUE or FALSE;
+// a number of a numeric type bare when it is a numeric literal; bytes as a blob literal;
+// everything else as a string literal of its value text.
+QString SqlValue(const QVariant& value, int dataType, const QSqlDriver* driver = nullptr);
+// The table name is written as given (the caller makes it one reference); field names are
+// quoted where the driver needs it.
+QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields,
+                const QSqlDriver* driver = nullptr);
+QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
+                const QSqlDriver* driver = nullptr);
 
 // The line with CR LF, as UTF-8 or (dos) one OEM byte per character.
 QByteArray EncodeLine(const QString& line, bool dos);

@@ -2,6 +2,8 @@
 
 #include "base/TError.h"
 #include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/USqlName.h"
 #include "db/UFieldType.h"
 #include "export/UCsvFormat.h"
 #include "export/UDbfWriter.h"
@@ -9,6 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlDriver>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -27,37 +33,48 @@ QString fileError(const char* what, const QFile& file)
            + file.errorString();
 }
 
-// Walks the result from its first row, handing each row to write until the end or a stop.
+// Hands each row to write with its number: first the rows already fetched, then the rest
+// read forward from the result, until the end or a stop. Every packet read goes to rowsRead,
+// also when writing it fails, since the result has moved past it.
 template <typename Write>
-void walkRows(TQuery& result, const std::atomic_bool& stop, Write&& write)
+void walkRows(TQuery& result, const TExportSource& source, const std::atomic_bool& stop,
+              Write&& write)
 {
-    result.first();
-    while (!stop.load() && !result.eof()) {
+    qint64 number = 0;
+    for (const TRow& row : source.fetched) {
+        if (stop.load())
+            return;
+        write(row, ++number);
+    }
+    while (!stop.load() && result.active() && !result.eof()) {
         QString error;
         const TRowPacket rows = result.fetch(ExportPacket, &error);
+        const auto handOver = qScopeGuard([&] {
+            if (source.rowsRead && !rows.isEmpty())
+                source.rowsRead(rows);
+        });
         for (const TRow& row : rows) {
             if (stop.load())
                 return;
-            write(row);
+            write(row, ++number);
         }
         if (!error.isEmpty())
             throw TError(error);
     }
 }
 
-// The result goes back to its first row whatever happened; the first failure is the one shown.
-void rewind(TQuery& result, QString& error)
+const QList<TFieldDef>& fieldsOf(const TQuery& result, const TExportSource& source)
 {
-    try {
-        result.first();
-    } catch (const std::exception& e) {
-        if (error.isEmpty())
-            error = errorText(e);
-    }
+    return result.active() ? result.fields() : source.fields;
+}
+
+QString fieldError(const QString& field, qint64 row, const QString& message)
+{
+    return QStringLiteral("Field %1, row %2: %3").arg(field).arg(row).arg(message);
 }
 
 QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat format,
-                    const std::atomic_bool& stop)
+                    const std::atomic_bool& stop, const TExportSource& source)
 {
     QString error;
     QFile file(request.fileName);
@@ -69,11 +86,14 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
             throw TError(fileError("Cannot write file", file));
     };
     try {
-        const QList<TFieldDef> fields = result.fields();
+        const QList<TFieldDef> fields = fieldsOf(result, source);
         const QList<int> widths = ColumnWidths(fields);
-        const QString head = SqlHead(request.tableName, fields);
         const bool sql = format == TExportFormat::Sql;
         const bool csv = format == TExportFormat::Csv;
+        const QSqlDriver* driver = result.session().db().driver();
+        const QString table =
+            request.tableQuoted ? request.tableName : QuoteName(driver, request.tableName);
+        const QString head = sql ? SqlHead(table, fields, driver) : QString();
         if (csv) {
             const QByteArray bom = CsvPreamble(request.dos);
             if (file.write(bom) != bom.size())
@@ -82,51 +102,82 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
         } else if (!sql) {
             writeLine(HeaderLine(fields, widths) + QStringLiteral("END_HEAD"));
         }
-        walkRows(result, stop, [&](const TRow& row) {
-            writeLine(sql   ? SqlLine(head, row, fields)
+        walkRows(result, source, stop, [&](const TRow& row, qint64 number) {
+            writeLine(sql   ? SqlLine(head, row, fields, driver)
                       : csv ? CsvLine(row, fields)
-                            : TextLine(row, widths));
+                            : TextLine(row, widths, fields, number));
         });
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    rewind(result, error);
     if (!file.flush() && error.isEmpty())
         error = fileError("Cannot write file", file);
     file.close();
     return error;
 }
 
-QString exportDbf(TQuery& result, const TExportRequest& request, const std::atomic_bool& stop)
+// The DBF column of a result field. A type that has no DBF field of its own becomes a
+// character field holding its text; asText tells which, since such text must not be cut.
+TDbfColumn dbfColumnOf(const TFieldDef& f, bool& asText)
+{
+    asText = false;
+    switch (f.DataType) {
+    case ftBCD: case ftFMTBcd:
+        // A decimal's Size is its scale; the engine sizes the field from digits and scale.
+        return TDbfColumn{f.Name, f.DataType, f.Size, f.Required, f.Precision, f.Size};
+    case ftWord:
+        return TDbfColumn{f.Name, ftInteger, 0, f.Required};
+    case ftBytes: case ftVarBytes:
+        return TDbfColumn{f.Name, ftBlob, 0, f.Required};
+    default:
+        break;
+    }
+    if (TDbfWriter::hasType(f.DataType))
+        return TDbfColumn{f.Name, f.DataType, f.Size, f.Required, f.Precision};
+    asText = true;
+    const int width = f.DataType == ftTime ? 12 : f.Size > 0 ? std::min(f.Size, 254) : 254;
+    return TDbfColumn{f.Name, ftString, width, f.Required};
+}
+
+QString exportDbf(TQuery& result, const TExportRequest& request, const std::atomic_bool& stop,
+                  const TExportSource& source)
 {
     QString error;
     TDbfWriter table;
     try {
         QList<TDbfColumn> columns;
-        for (const TFieldDef& f : result.fields()) {
-            const bool decimal = f.DataType == ftBCD || f.DataType == ftFMTBcd;
-            // A decimal's Size is its scale; the engine sizes the field from digits and scale.
-            columns.append(TDbfColumn{f.Name, f.DataType, f.Size, f.Required, f.Precision,
-                                      decimal ? f.Size : 0});
+        QList<bool> asText;
+        for (const TFieldDef& f : fieldsOf(result, source)) {
+            bool text = false;
+            columns.append(dbfColumnOf(f, text));
+            asText.append(text);
         }
         const int count = int(columns.size());
         table.create(request.fileName, columns);
-        walkRows(result, stop, [&](const TRow& row) {
+        walkRows(result, source, stop, [&](const TRow& row, qint64 number) {
             table.append();
             for (int i = 0; i < count; ++i) {
                 const QVariant& value = row[i];
-                // Blob bytes go in as they are; their text form is only for display.
-                if (value.metaType().id() == QMetaType::QByteArray && table.takesBytes(i))
-                    table.setBytes(i, value.toByteArray());
-                else
-                    table.setText(i, FieldText(value));
+                try {
+                    // Blob bytes go in as they are; their text form is only for display.
+                    if (value.metaType().id() == QMetaType::QByteArray && table.takesBytes(i)) {
+                        table.setBytes(i, value.toByteArray());
+                        continue;
+                    }
+                    const QString text = FieldText(value);
+                    if (asText[i] && CharCount(text) > columns[i].size)
+                        throw TError(QStringLiteral("the value is longer than its %1 characters")
+                                         .arg(columns[i].size));
+                    table.setText(i, text);
+                } catch (const std::exception& e) {
+                    throw TError(fieldError(columns[i].name, number, errorText(e)));
+                }
             }
             table.post();
         });
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    rewind(result, error);
     try {
         table.close();
     } catch (const std::exception& e) {
@@ -139,13 +190,13 @@ QString exportDbf(TQuery& result, const TExportRequest& request, const std::atom
 } // namespace
 
 void RunExport(TQuery& result, const TExportRequest& request, const std::atomic_bool& stop,
-               const TExportHooks& hooks)
+               const TExportHooks& hooks, const TExportSource& source)
 {
     const auto show = [&](const QString& text) {
         if (hooks.showError)
             hooks.showError(text);
     };
-    if (!result.active()) {
+    if (!result.active() && source.mayOpen) {
         try {
             result.open();
         } catch (const std::exception& e) {
@@ -157,8 +208,8 @@ void RunExport(TQuery& result, const TExportRequest& request, const std::atomic_
         return;
     const TExportFormat format = ExportFormatOf(request.fileName);
     const QString error = format == TExportFormat::Dbf
-                              ? exportDbf(result, request, stop)
-                              : exportLines(result, request, format, stop);
+                              ? exportDbf(result, request, stop, source)
+                              : exportLines(result, request, format, stop, source);
     if (!error.isEmpty())
         show(boxText("Exporting error:", error));
 }

@@ -8,6 +8,8 @@
 #include "app/uDM.h"
 #include "connections/uLogin.h"
 #include "data/TClientDataSet.h"
+#include "db/TSchema.h"
+#include "db/USqlName.h"
 #include "export/TSaveThread.h"
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
@@ -1233,19 +1235,38 @@ void TfMain::acInsertNameExecute()
         tab->InsertAtCaret(node->text(0));
 }
 
+namespace {
+
+// The node's name as the statement an insert command builds needs it: one identifier, so the
+// inserted statement reads the table (or field) and never runs its name.
+QString selectTarget(TSession& session, const QTreeWidgetItem* node)
+{
+    const QString name = node->text(0);
+    if (!node->parent()) {
+        try {
+            return schema::TableReference(session, name);
+        } catch (const TError&) {
+        }
+    }
+    return QuoteName(session.db().driver(), name);
+}
+
+} // namespace
+
 void TfMain::acInsertSelectExecute()
 {
     TfQuery* tab = activeQueryTab();
     if (QTreeWidgetItem* node = selectedNode(); tab && node)
-        tab->InsertAtCaret(QStringLiteral("SELECT * FROM ") + node->text(0) + QLatin1Char(' '));
+        tab->InsertAtCaret(QStringLiteral("SELECT * FROM ") + selectTarget(m_dm.MainSession, node)
+                           + QLatin1Char(' '));
 }
 
 void TfMain::acInsertCountExecute()
 {
     TfQuery* tab = activeQueryTab();
     if (QTreeWidgetItem* node = selectedNode(); tab && node)
-        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ") + node->text(0)
-                           + QLatin1Char(' '));
+        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ")
+                           + selectTarget(m_dm.MainSession, node) + QLatin1Char(' '));
 }
 
 void TfMain::acConnectExecute()

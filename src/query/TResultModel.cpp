@@ -78,6 +78,18 @@ void TResultModel::addPacket(const TRowPacket& rows, bool eof, const QString& er
         emit firstRowsArrived();
 }
 
+void TResultModel::appendRows(const TRowPacket& rows)
+{
+    if (!m_open || rows.isEmpty())
+        return;
+    const bool first = m_rows.isEmpty();
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows += rows;
+    endInsertRows();
+    if (first)
+        emit firstRowsArrived();
+}
+
 int TResultModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

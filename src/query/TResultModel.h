@@ -33,6 +33,9 @@ public:
 
     // An answer to a request; the model drops answers asked for before the last close.
     void addPacket(const TRowPacket& rows, bool eof, const QString& error);
+    // Rows read from the result by someone else (the tab's export), in order.
+    void appendRows(const TRowPacket& rows);
+    const TRowPacket& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

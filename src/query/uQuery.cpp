@@ -592,6 +592,15 @@ void TfQuery::btnSaveResClick()
     request.tableName = QFileInfo(fileName).completeBaseName();
     request.dos = dos;
     auto* job = new TSaveThread(*m_session, request, m_dm.settings);
+    // The rows the grid holds are written as they are, the rest read on from the same cursor,
+    // and the grid gets those rows too: the statement never runs again.
+    job->setFetchedRows([model = QPointer<TResultModel>(m_result)](TExportSource& source) {
+        if (model) {
+            source.fetched = model->rows();
+            source.fields = model->fields();
+        }
+    });
+    connect(job, &TSaveThread::rowsRead, m_result, &TResultModel::appendRows);
     TPrompts& prompts = m_prompts;
     job->setBoxes([&prompts](const QString& text) { prompts.error(text); },
                   [&prompts](const QString& text) { prompts.defaultError(text); });
@@ -609,13 +618,8 @@ void TfQuery::btnStopSaveClick()
 void TfQuery::exportDone()
 {
     m_saveJob = nullptr;
-    // The job's rewinds ran the statement again: the grid reads the result from its start.
+    // The grid holds every row the export read and goes on from where the cursor stands.
     m_result->setPaused(false);
-    if (m_result->isOpen()) {
-        m_result->open(m_result->fields());
-        if (m_result->canFetchMore({}))
-            m_result->fetchMore({});
-    }
     btnSaveRes->setEnabled(m_result->isOpen());
     setActivity(QString());
     setStopSaveVisible(false);

@@ -124,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Types, DbfRoundTrip, ::testing::Values(
     TRoundTrip{"FloatKeepsHundredMillion", dtFloat, 0, 0, 0, "100000000", {}, "100000000"},
     TRoundTrip{"FloatKeepsSmallValue", dtFloat, 0, 0, 0, "-1.25e-7", "        -0.000000125"sv, "-0.000000125"},
     TRoundTrip{"FloatKeepsSeventeenDigits", dtFloat, 0, 0, 0, "0.1234567890123456", {}, "0.1234567890123456"},
-    TRoundTrip{"FloatWithScaleIsFixedPoint", dtFloat, 0, 10, 2, "2.005", "        2.01"sv, "2.01"},
+    TRoundTrip{"FloatWithScaleIsFixedPoint", dtFloat, 0, 10, 2, "2.5", "        2.50"sv, "2.5"},
     TRoundTrip{"CurrencyHasFourDecimals", dtCurrency, 0, 0, 0, "-12.3456", "            -12.3456"sv, "-12.3456"},
-    TRoundTrip{"BcdRoundsToItsScale", dtBCD, 0, 12, 2, "1234.565", "       1234.57"sv, "1234.57"},
+    TRoundTrip{"BcdPadsToItsScale", dtBCD, 0, 12, 2, "1234.5", "       1234.50"sv, "1234.5"},
+    TRoundTrip{"BcdDropsOnlyZerosBeyondItsScale", dtBCD, 0, 12, 2, "1234.5600", "       1234.56"sv, "1234.56"},
     TRoundTrip{"BcdKeepsEighteenDigits", dtBCD, 0, 18, 4, "12345678901234.5678", " 12345678901234.5678"sv, "12345678901234.5678"},
     TRoundTrip{"FmtBcdKeepsNegativeFraction", dtFMTBcd, 0, 10, 3, "-0.5", "      -0.500"sv, "-0.5"},
     TRoundTrip{"LargeintKeepsAllDigits", dtLargeint, 0, 0, 0, "-9223372036854775808", "-9223372036854775808"sv, "-9223372036854775808"},
@@ -177,6 +178,30 @@ TEST_F(DbfWrite, DescriptorsKeepTheValuesOfEveryColumnType)
         EXPECT_EQ(f.length, c.length);
         EXPECT_EQ(f.decimals, c.decimals);
     }
+}
+
+TEST_F(DbfWrite, NumberThatWouldBeRoundedIsRefused)
+{
+    TFieldDefs defs;
+    defs.add("N", dtBCD, 0, false, 0, 4);   // a decimal of unknown digits: N 20.4
+    defs.add("F", dtFloat);                   // F 20
+    TTableEngine t;
+    attach(t, "t.dbf");
+    t.fieldDefs() = defs;
+    t.createTable();
+    t.open();
+    t.append();
+    for (const char* text : {"1.23456789", "2.00005"}) {
+        SCOPED_TRACE(text);
+        try {
+            t.setFieldText(0, text);
+            FAIL() << "stored as " << t.fieldText(0).toStdString();
+        } catch (const TDbfError& e) {
+            EXPECT_EQ(e.message(), QString("'%1' has more than the field's 4 decimals").arg(text));
+        }
+    }
+    // The shortest exact form of this double takes 24 characters; fewer digits would be another number.
+    EXPECT_THROW(t.setFieldText(1, "-1.2345678901234567e-100"), TDbfError);
 }
 
 TEST_F(DbfWrite, ValueTooLongForItsFieldFailsAndIsNotStored)

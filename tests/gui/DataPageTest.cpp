@@ -130,28 +130,33 @@ TEST_F(DataPageTest, MemoViewerShowsTheWholeCurrentCellAndWritesBack)
 
 TEST_F(DataPageTest, RejectedStatementIsReportedAndNotRetriedUntilAnotherTable)
 {
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "odd");
-        c.setDatabaseName(defs.path("shop.db"));
-        c.open();
-        QSqlQuery(c).exec("create table \"odd name\" (x integer)");
-    }
-    QSqlDatabase::removeDatabase("odd");
+    const auto onFile = [this](const char* sql) {
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "odd");
+            c.setDatabaseName(defs.path("shop.db"));
+            c.open();
+            QSqlQuery(c).exec(sql);
+        }
+        QSqlDatabase::removeDatabase("odd");
+    };
+    onFile("create table \"odd name\" (x integer)");
     TfMain& w = showData();
+    onFile("drop table \"odd name\"");   // listed in the tree, gone from the database
     select("odd name");
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(rows().isOpen());
     EXPECT_EQ(w.dataStatement().tableName(), "odd name");
 
-    w.PageControl->setCurrentIndex(0);
+    w.PageControl->setCurrentIndex(0);   // the Info page reports the missing table too
+    ASSERT_EQ(prompts.asked.size(), 2u);
     w.PageControl->setCurrentIndex(1);
     EXPECT_FALSE(w.runAction(action("acRefreshData"))) << "Refresh stays disabled";
-    EXPECT_EQ(prompts.asked.size(), 1u) << "no retry";
+    EXPECT_EQ(prompts.asked.size(), 2u) << "no retry";
 
     select("orders");
     select("odd name");
-    EXPECT_EQ(prompts.asked.size(), 2u) << "another table first, then this one again";
+    EXPECT_EQ(prompts.asked.size(), 3u) << "another table first, then this one again";
 }
 
 TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)

@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -45,12 +48,16 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_FALSE(var("HOST").isEmpty()) << "run the tests through `make test`";
         TIniFile connections(defs.connections());
         connections.writeString("Srv", "DriverName", GetParam().driver);
-        connections.writeString("Srv", "HostName", var("HOST"));
-        connections.writeString("Srv", "Port", var("PORT"));
-        connections.writeString("Srv", "Database", var("DB"));
+        if (sqlite()) {
+            connections.writeString("Srv", "Database", defs.path("srv.db"));
+        } else {
+            ASSERT_FALSE(var("HOST").isEmpty()) << "run the tests through `make test`";
+            connections.writeString("Srv", "HostName", var("HOST"));
+            connections.writeString("Srv", "Port", var("PORT"));
+            connections.writeString("Srv", "Database", var("DB"));
+        }
         ASSERT_TRUE(ConnectMainSession(dm, prompts, "Srv", var("USER"), var("PASSWORD")));
         window = std::make_unique<TfMain>(dm, prompts);
         window->show();
@@ -61,16 +68,25 @@ protected:
     void TearDown() override
     {
         // Each test has tables of its own, since the tests run side by side on one server.
-        if (tab) {
-            for (const QString& t : std::as_const(ownTables))
-                run("drop table if exists " + t);
+        if (window)
+            window->CloseDataPage();
+        for (const QString& t : std::as_const(ownTables))
+            QSqlQuery(dm.MainSession.db()).exec("drop table if exists " + t);
+        if (tab)
             tab->Editor->setModified(false);
-        }
         window.reset();
         WaitForSaveJobs();
         WaitForDetachedSessions();
     }
     static bool waitUntil(const std::function<bool()>& condition) { return WaitUntil(condition); }
+    bool sqlite() const { return QLatin1String(GetParam().env) == u"SL"; }
+    bool mysql() const { return QLatin1String(GetParam().env) == u"MY"; }
+    // A name quoted by hand, as this server's SQL writes it.
+    QString quoted(const QString& name) const
+    {
+        const QChar q = mysql() ? u'`' : u'"';
+        return q + QString(name).replace(q, QString(q) + q) + q;
+    }
     bool run(const QString& sql)
     {
         tab->Editor->setLines({sql});
@@ -300,6 +316,182 @@ TEST_P(DataServersTest, CompletionReadsMissingFieldsOnItsOwnSession)
     e.clear();
     expectNoBoxes();
 }
+
+// Names and values that read as SQL: each must stay one identifier or one literal.
+class DataNamesTest : public DataServersTest {
+protected:
+    // On the main session: the query tab would scan the ":" of a quoted name for a parameter.
+    bool direct(const QString& sql)
+    {
+        QSqlQuery q(dm.MainSession.db());
+        if (q.exec(sql))
+            return true;
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return false;
+    }
+    QStringList fileLines(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {"(no file)"};
+        return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+    bool exportDataPage(const QString& file)
+    {
+        prompts.answerFile(file);
+        if (!file.endsWith(".dbf"))
+            prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        return window->runAction(window->acSaveResult)
+               && waitUntil([&] { return !window->dataExportRunning(); });
+    }
+};
+
+TEST_P(DataNamesTest, HostileTableNamesAreListedShownEditedExportedAndLoadedAsThemselves)
+{
+    const QString victim = "qm_hv";
+    const QString col = R"(c; x"y)";
+    QStringList names{"qm_hn; drop table qm_hv", R"(qm_hn "q'uo:te)"};
+    if (mysql())
+        names << "qm_hn`back`tick";
+    ownTables = QStringList{victim};
+    for (const QString& n : names)
+        ownTables << quoted(n);
+    for (const QString& t : std::as_const(ownTables))
+        ASSERT_TRUE(direct("drop table if exists " + t));
+    ASSERT_TRUE(direct("create table qm_hv (id integer primary key)"));
+    ASSERT_TRUE(direct("insert into qm_hv values (1)"));
+    for (const QString& name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString table = quoted(name);
+        ASSERT_TRUE(direct("create table " + table + " (id integer primary key, " + quoted(col)
+                           + " varchar(20))"));
+        ASSERT_TRUE(direct("insert into " + table + " values (1, 'a:b'), (2, 'b')"));
+        expectNoBoxes();
+
+        showTable(name);
+        TClientDataSet& rows = *window->clData;
+        ASSERT_EQ(rows.rowCount(), 2);
+        const int c = rows.fieldIndex(col);
+        ASSERT_GE(c, 0);
+        window->GridDataTitleClick(c);
+        window->GridDataTitleClick(c);
+        EXPECT_EQ(window->statusText(1), "ORDER BY " + quoted(col) + " DESC");
+        EXPECT_EQ(rows.fieldText(0, c), "b");
+
+        rows.setFieldText(1, c, "a:b [x:y]");
+        const int added = rows.appendRow();
+        rows.setFieldText(added, rows.fieldIndex("id"), "3");
+        rows.setFieldText(added, c, "it's");
+        rows.post();
+        ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+        expectNoBoxes();
+        QStringList stored;
+        {
+            QSqlQuery q(dm.MainSession.db());
+            EXPECT_TRUE(q.exec("select " + quoted(col) + " from " + table + " order by id"));
+            while (q.next())
+                stored << q.value(0).toString();
+        }
+        EXPECT_EQ(stored, QStringList({"a:b [x:y]", "b", "it's"}));
+
+        const QString file = defs.path(QString::number(names.indexOf(name)) + "hostile");
+        const QString script = file + ".sql";
+        ASSERT_TRUE(exportDataPage(script));
+        expectNoBoxes();
+        const QStringList lines = fileLines(script);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[0].startsWith("INSERT INTO " + table + " (id, " + quoted(col) + ") VALUES("))
+            << lines[0].toStdString();
+
+        const QString text = file + ".txt";
+        ASSERT_TRUE(exportDataPage(text));
+        expectNoBoxes();
+        prompts.answerFile(text);
+        prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        ASSERT_TRUE(window->runAction(window->acLoadFromFile));
+        expectNoBoxes();
+        EXPECT_EQ(rows.ChangeCount(), 3);
+        EXPECT_EQ(rows.fieldText(3, c), "it's") << "loaded as exported, in the page's order";
+        ASSERT_TRUE(window->runAction(window->acCancelUpdates));
+    }
+    window->PageControl->setCurrentIndex(0);
+    window->CloseDataPage();
+    EXPECT_EQ(column(victim, "id"), QStringList({"1"})) << "nothing else touched";
+    expectNoBoxes();
+}
+
+TEST_P(DataNamesTest, SqlScriptOfAQueryTabRunsBackToTheSameRows)
+{
+    const QString src = "qm_ss", copy = "qm_ss_copy";
+    ownTables = QStringList{src, copy, "qm_sv"};
+    for (const QString& t : std::as_const(ownTables))
+        ASSERT_TRUE(run("drop table if exists " + t));
+    const QString blob = sqlite() ? "blob" : mysql() ? "longblob" : "bytea";
+    const QString columns = "(id integer primary key, n integer, t varchar(60), b " + blob
+                            + ", f boolean, d decimal(12,4), r real)";
+    ASSERT_TRUE(run("create table qm_sv (id integer)"));
+    ASSERT_TRUE(run("insert into qm_sv values (1)"));
+    ASSERT_TRUE(run("create table " + src + columns));
+    ASSERT_TRUE(run("create table " + copy + columns));
+    const bool pg = GetParam().env == QLatin1String("PG");
+    // it's \' ); drop table qm_sv; --   as this server's literal
+    const QString text = mysql() ? R"('it''s \\'' ); drop table qm_sv; --')"
+                                 : R"('it''s \'' ); drop table qm_sv; --')";
+    const QString bytes = pg ? R"('\x0027ff5c0d0a3b'::bytea)" : "X'0027ff5c0d0a3b'";
+    const QString empty = pg ? "''::bytea" : "X''";
+    ASSERT_TRUE(run("insert into " + src + " values (1, 7, " + text + ", " + bytes
+                    + ", true, 1234.5678, -1.5), (2, NULL, '', " + empty + ", false, NULL, NULL)"));
+    if (sqlite())   // SQLite keeps any value in any column: text where a number belongs
+        ASSERT_TRUE(run("insert into " + src + " values (3, '0, NULL); drop table qm_sv; --', "
+                        "NULL, NULL, NULL, NULL, NULL)"));
+    expectNoBoxes();
+
+    ASSERT_TRUE(run("select * from " + src + " order by id"));
+    const QString file = defs.path(copy + ".sql");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    tab->btnSaveRes->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isExporting(); }));
+    expectNoBoxes();
+    const QStringList lines = fileLines(file);
+    ASSERT_EQ(lines.size(), sqlite() ? 3 : 2);
+    for (const QString& line : lines)
+        ASSERT_TRUE(run(line)) << line.toStdString();
+    expectNoBoxes();
+    for (const char* field : {"n", "t", "b", "f", "d", "r"})
+        EXPECT_EQ(column(copy, field), column(src, field)) << field;
+    EXPECT_EQ(column(copy, "b").value(0), QString::fromLatin1(QByteArray::fromHex("0027ff5c0d0a3b")));
+    EXPECT_EQ(column(src, "t").value(0), R"(it's \' ); drop table qm_sv; --)");
+    QStringList flags{"True", "False"};
+    if (sqlite())
+        flags << "NULL";
+    EXPECT_EQ(column(src, "f"), flags);
+    EXPECT_EQ(column("qm_sv", "id"), QStringList({"1"})) << "nothing else touched";
+}
+
+TEST_P(DataNamesTest, QueryTabExportNeverRunsTheStatementAgain)
+{
+    ownTables = QStringList{"qm_log"};
+    ASSERT_TRUE(run("drop table if exists qm_log"));
+    ASSERT_TRUE(run("create table qm_log (id integer, v integer)"));
+    ASSERT_TRUE(run("insert into qm_log (id, v) values (1, 1), (2, 2), (3, 3) returning v"));
+    ASSERT_TRUE(waitUntil([&] { return tab->result().rowCount() == 3 || tab->result().eof(); }));
+    const QString file = defs.path("log.txt");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    tab->btnSaveRes->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isExporting(); }));
+    expectNoBoxes();
+    EXPECT_EQ(fileLines(file).size(), 4) << "the header and three rows";
+    EXPECT_EQ(tab->result().rowCount(), 3) << "the grid keeps the rows it had";
+    EXPECT_EQ(column("qm_log", "v"), QStringList({"1", "2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DataNamesTest,
+                         ::testing::Values(Server{"SQLite", "SQLite", "SL"},
+                                           Server{"PostgreSQL", "PostgreSQL", "PG"},
+                                           Server{"MariaDB", "MySQL", "MY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Servers, DataServersTest,
                          ::testing::Values(Server{"PostgreSQL", "PostgreSQL", "PG"},

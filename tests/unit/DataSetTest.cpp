@@ -2,6 +2,7 @@
 #include "data/TClientDataSet.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
+#include "db/USqlName.h"
 
 #include <QLocale>
 #include <QSqlDriver>
@@ -320,7 +321,7 @@ TEST_F(DataSetTest, InsertedRowShowsItsGeneratedKeyAndDefaults)
     }
 }
 
-TEST(QuotedFieldNameTest, QuotesInsideANameAreDoubledForEveryDriver)
+TEST(QuoteNameTest, QuotesInsideANameAreDoubledForEveryDriver)
 {
     struct Case {
         const char* driver;
@@ -340,7 +341,7 @@ TEST(QuotedFieldNameTest, QuotesInsideANameAreDoubledForEveryDriver)
         {
             const QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(c.driver), connection);
             ASSERT_NE(db.driver(), nullptr);
-            EXPECT_EQ(QuotedFieldName(db.driver(), QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted));
+            EXPECT_EQ(QuoteName(db.driver(), QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted));
         }
         QSqlDatabase::removeDatabase(connection);
     }

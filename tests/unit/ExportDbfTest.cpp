@@ -162,16 +162,34 @@ TEST_F(ExportDbfTest, SecondExportToTheSameFileReplacesItsRows)
     EXPECT_EQ(t.fieldText(0), "2");
 }
 
-TEST_F(ExportDbfTest, ColumnWithoutADbfTypeFailsOnTheFirstRowWithOneBox)
+TEST_F(ExportDbfTest, ColumnWithoutADbfTypeKeepsItsTextInACharacterField)
 {
     exec("create table d(ID integer, AT time)");
-    exec("insert into d values(1, '10:00:00'), (2, '11:00:00')");
-    const QStringList boxes = test::ExportSelect(session, "select * from d", dir.filePath("d.dbf"), false);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("Exporting error:\n\r")) << boxes[0].toStdString();
+    exec("insert into d values(1, '10:00:00'), (2, '11:00:00.250')");
+    const QStringList boxes = test::ExportSelect(
+        session, "select ID, AT, count(*) over () as N from d order by ID", dir.filePath("d.dbf"), false);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     dbf::TTableEngine t;
     open(t, "d.dbf");
-    EXPECT_EQ(t.recordCount(), 0u);
+    ASSERT_EQ(t.recordCount(), 2u);
+    ASSERT_EQ(t.fieldCount(), 3);
+    t.first();
+    EXPECT_EQ(t.fieldText(1), "10:00:00");
+    EXPECT_EQ(t.fieldText(2), "2");
+    t.next();
+    EXPECT_EQ(t.fieldText(1), "11:00:00.250");
+}
+
+TEST_F(ExportDbfTest, NumberThatWouldBeRoundedStopsWithTheFieldAndRow)
+{
+    exec("create table n(ID integer, V numeric)");
+    exec("insert into n values(1, '1.5'), (2, '1.23456789'), (3, '2')");
+    const QStringList boxes = test::ExportSelect(session, "select * from n order by ID", dir.filePath("n.dbf"), false);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "Exporting error:\n\rField V, row 2: '1.23456789' has more than the field's 4 decimals");
+    dbf::TTableEngine t;
+    open(t, "n.dbf");
+    EXPECT_EQ(t.recordCount(), 1u) << "the rows before it stay";
 }
 
 } // namespace

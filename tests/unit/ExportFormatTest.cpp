@@ -1,5 +1,6 @@
 #include "QtPrint.h"
 
+#include "base/TError.h"
 #include "db/UFieldType.h"
 #include "dbf/UCodePage.h"
 #include "export/UExportFormat.h"
@@ -64,6 +65,48 @@ TEST(ExportFormatTest, ColumnWidthIsSizeOr25RaisedToNamePlusTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field.Name.toStdString());
         EXPECT_EQ(ColumnWidth(c.field), c.width);
+    }
+}
+
+TEST(ExportFormatTest, NumberWiderThanItsTextColumnIsRefusedNotCut)
+{
+    // An unconstrained decimal has no declared digits: its column is 25 wide.
+    const QList<TFieldDef> fields{field("V", ftFMTBcd), field("S", ftString, 3)};
+    const QList<int> widths = ColumnWidths(fields);
+    EXPECT_EQ(TextLine({QVariant("1.5"), QVariant("abcdef")}, widths, fields, 1),
+              "1.5" + QString(22, ' ') + "abc");
+    try {
+        TextLine({QVariant("12345678901234567890.123456789"), QVariant()}, widths, fields, 7);
+        FAIL() << "cut";
+    } catch (const TError& e) {
+        EXPECT_EQ(e.message(), "Field V, row 7: the value 12345678901234567890.123456789 is wider "
+                               "than its 25 characters");
+    }
+}
+
+TEST(ExportFormatTest, SqlValuesAreLiteralsThatAreData)
+{
+    struct Case {
+        QVariant value;
+        int type;
+        const char* literal;
+    } const cases[] = {
+        {QVariant(12), ftInteger, "12"},
+        {QVariant("-1.5e-7"), ftFMTBcd, "-1.5e-7"},
+        {QVariant(".5"), ftFloat, ".5"},
+        {QVariant("0, NULL); DROP TABLE victim; --"), ftInteger, "'0, NULL); DROP TABLE victim; --'"},
+        {QVariant("1e"), ftFloat, "'1e'"},
+        {QVariant("1.2.3"), ftFMTBcd, "'1.2.3'"},
+        {QVariant("--1"), ftInteger, "'--1'"},
+        {QVariant("NaN"), ftFloat, "'NaN'"},
+        {QVariant("12"), ftString, "'12'"},
+        {QVariant(true), ftBoolean, "TRUE"},
+        {QVariant(QByteArray("a'\0", 3)), ftBlob, "X'612700'"},
+        {QVariant(), ftInteger, "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        EXPECT_EQ(SqlValue(c.value, c.type), QString::fromUtf8(c.literal));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
+#include "db/UFieldType.h"
 #include "dbf/UCodePage.h"
 #include "export/UExportJob.h"
 
@@ -146,6 +147,63 @@ TEST_F(ExportJobTest, SqlScriptInsertsIntoTheGivenTableAndRunsBackToTheSameRows)
     EXPECT_EQ(rows, 2);
 }
 
+TEST_F(ExportJobTest, SqlScriptHoldsValuesAsDataThatRunBackToTheSameRows)
+{
+    exec("create table victim(k integer)");
+    exec("insert into victim values(1)");
+    exec(R"(create table "odd ""name"""(N integer, "my col" text, B blob, F boolean, R real))");
+    QSqlQuery q(session.db());
+    ASSERT_TRUE(q.prepare(R"(insert into "odd ""name""" values(?, ?, ?, ?, ?))"));
+    const QByteArray bytes("\x00\x01'\xff\r\n;", 7);
+    for (const QVariantList& values : {
+             QVariantList{"0, NULL); DROP TABLE victim; --", "it's \\' ); DROP TABLE victim; --", bytes, 1, -1.5e-7},
+             QVariantList{42, QVariant(), QByteArray(""), 0, QVariant()}}) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    run(R"(select * from "odd ""name""" order by rowid)", "odd.sql", R"(odd "name")");
+    EXPECT_TRUE(boxes.isEmpty());
+    const QByteArray script = read("odd.sql");
+    EXPECT_TRUE(script.startsWith(R"(INSERT INTO "odd ""name""" (N, "my col", B, F, R) VALUES('0, NULL); DROP)"))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(", X'000127ff0d0a3b', TRUE, -1.5e-07);")) << script.toStdString();
+    EXPECT_TRUE(script.contains("VALUES(42, NULL, X'', FALSE, NULL);")) << script.toStdString();
+
+    exec(R"(create table copy(N integer, "my col" text, B blob, F boolean, R real))");
+    for (const QByteArray& line : script.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            exec(QString::fromUtf8(line).replace(R"("odd ""name""")", "copy"));
+    }
+    QSqlQuery a(session.db()), b(session.db());
+    ASSERT_TRUE(a.exec(R"(select *, typeof(N), typeof(B) from "odd ""name""" order by rowid)"));
+    ASSERT_TRUE(b.exec("select *, typeof(N), typeof(B) from copy order by rowid"));
+    while (a.next()) {
+        ASSERT_TRUE(b.next());
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(a.value(c), b.value(c)) << "column " << c;
+    }
+    EXPECT_FALSE(b.next());
+    QSqlQuery kept(session.db());
+    EXPECT_TRUE(kept.exec("select k from victim")) << "victim is still there";
+}
+
+TEST_F(ExportJobTest, SqliteBooleansAreWrittenAsBooleans)
+{
+    exec("create table b(ID integer, F boolean)");
+    exec("insert into b values(1, 1), (2, 0), (3, 7)");
+    run("select * from b order by ID", "b.txt");
+    run("select * from b order by ID", "b.sql", "b");
+    const QList<QByteArray> lines = read("b.txt").split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1].mid(25).trimmed(), "True");
+    EXPECT_EQ(lines[2].mid(25).trimmed(), "False");
+    EXPECT_EQ(lines[3].mid(25).trimmed(), "7") << "not a Boolean value: kept as it is";
+    EXPECT_EQ(read("b.sql"), "INSERT INTO b (ID, F) VALUES(1, TRUE);\r\n"
+                             "INSERT INTO b (ID, F) VALUES(2, FALSE);\r\n"
+                             "INSERT INTO b (ID, F) VALUES(3, '7');\r\n");
+}
+
 TEST_F(ExportJobTest, StopSetBeforeTheFirstRowLeavesTheHeaderOnly)
 {
     makePeople();
@@ -222,21 +280,47 @@ TEST_F(ExportJobTest, DosFlagWritesEachCharacterAsOneOemByte)
     EXPECT_EQ(read("words.sql"), QByteArray("INSERT INTO words (NAME) VALUES('\xf0\xa6\xa8\xaa');\r\n"));
 }
 
-TEST_F(ExportJobTest, PartlyReadResultIsExportedFromItsFirstRowAndLeftRewound)
+TEST_F(ExportJobTest, TabResultIsWrittenFromItsFetchedRowsOnWithoutRunningTheStatementAgain)
 {
-    exec("create table n(V integer)");
-    exec("insert into n values(1), (2), (3)");
+    exec("create table log(v integer)");
     TQuery query(session);
-    query.setSQL({"select V from n order by V"});
+    query.setSQL({"insert into log(v) values (1), (2), (3) returning v"});
     query.open();
-    ASSERT_EQ(query.fetch(2).size(), 2);
-    run(query, "n.txt");
+    TExportSource source;
+    source.fetched = query.fetch(1);   // what the tab's grid holds
+    source.mayOpen = false;
+    TRowPacket handedBack;
+    source.rowsRead = [&](const TRowPacket& rows) { handedBack += rows; };
+    RunExport(query, TExportRequest{dir.filePath("log.txt"), "t", false}, stop, hooks(), source);
     const QByteArray pad = blanks(24);
-    EXPECT_EQ(read("n.txt"), "<V" + blanks(22) + ">END_HEAD\r\n1" + pad + "\r\n2" + pad + "\r\n3" + pad + "\r\n");
-    ASSERT_TRUE(query.active());
-    const TRowPacket again = query.fetch(1);
-    ASSERT_EQ(again.size(), 1);
-    EXPECT_EQ(again[0][0].toLongLong(), 1);
+    EXPECT_EQ(read("log.txt"), "<v" + blanks(22) + ">END_HEAD\r\n1" + pad + "\r\n2" + pad + "\r\n3" + pad + "\r\n");
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(handedBack.size(), 2) << "the rows read on go to the grid";
+    EXPECT_EQ(handedBack[1][0].toLongLong(), 3);
+    EXPECT_TRUE(query.eof());
+
+    QSqlQuery count(session.db());
+    ASSERT_TRUE(count.exec("select count(*) from log"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 3) << "the insert ran once";
+}
+
+TEST_F(ExportJobTest, ClosedTabResultWritesItsFetchedRowsOnly)
+{
+    exec("create table log(v integer)");
+    TQuery query(session);
+    query.setSQL({"insert into log(v) values (7) returning v"});
+    TExportSource source;
+    source.fetched = {TRow{QVariant(7)}};
+    source.fields = {TFieldDef{"v", ftInteger}};
+    source.mayOpen = false;
+    RunExport(query, TExportRequest{dir.filePath("log.sql"), "log", false}, stop, hooks(), source);
+    EXPECT_EQ(read("log.sql"), "INSERT INTO log (v) VALUES(7);\r\n");
+    EXPECT_TRUE(boxes.isEmpty());
+    QSqlQuery count(session.db());
+    ASSERT_TRUE(count.exec("select count(*) from log"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 0);
 }
 
 TEST_F(ExportJobTest, RowsCrossingManyPacketsAreAllWrittenInOrder)
