@@ -549,3 +549,29 @@ TEST(DataFirebirdTest, SampleRowsAreReadSortedAndExported)
 }
 
 } // namespace
+
+namespace {
+
+// Firebird hands fixed-point values over as doubles; they come back with the server's digits.
+TEST(DataFirebirdTest, FixedPointValuesKeepTheServersDigitsAndScale)
+{
+    const QString database = qEnvironmentVariable("QM_FB_DB");
+    ASSERT_FALSE(database.isEmpty()) << "run the tests through `make test`";
+    TSession session;
+    session.config().LibraryName = QStringLiteral("QIBASE");
+    session.config().Params.set("Database", database);
+    session.config().Params.set("User_Name", qEnvironmentVariable("QM_FB_USER"));
+    session.config().Params.set("Password", qEnvironmentVariable("QM_FB_PASSWORD"));
+    session.open();
+    TQuery query(session);
+    query.setSQL({"select cast(1234567.89 as numeric(12,2)) as A, BUDGET, "
+                  "cast(-0.05 as decimal(18,4)) as C from DEPARTMENT where DEPT_NO = '000'"});
+    query.open();
+    const TRowPacket rows = query.fetch();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(FieldText(rows[0][0]), "1234567.89");
+    EXPECT_EQ(FieldText(rows[0][1]), "1000000.00");
+    EXPECT_EQ(FieldText(rows[0][2]), "-0.0500");
+}
+
+} // namespace
