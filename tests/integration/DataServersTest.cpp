@@ -9,6 +9,7 @@
 #include "data/TClientDataSet.h"
 #include "db/TSessionThread.h"
 #include "export/TSaveThread.h"
+#include "export/UExportJob.h"
 #include "export/uParamQResult.h"
 #include "mainwindow/uMain.h"
 #include "query/TResultModel.h"
@@ -572,6 +573,46 @@ TEST(DataFirebirdTest, FixedPointValuesKeepTheServersDigitsAndScale)
     EXPECT_EQ(FieldText(rows[0][0]), "1234567.89");
     EXPECT_EQ(FieldText(rows[0][1]), "1000000.00");
     EXPECT_EQ(FieldText(rows[0][2]), "-0.0500");
+}
+
+} // namespace
+
+namespace {
+
+// PostgreSQL's numeric without declared digits: no column or field size is known, so a value
+// that does not fit stops the export instead of being cut or rounded.
+TEST(DataPostgresTest, UnconstrainedNumericThatDoesNotFitStopsTheExport)
+{
+    ASSERT_FALSE(qEnvironmentVariable("QM_PG_HOST").isEmpty()) << "run the tests through `make test`";
+    TSession session;
+    session.config().LibraryName = QStringLiteral("QPSQL");
+    for (auto [key, env] : {std::pair{"HostName", "QM_PG_HOST"}, {"Port", "QM_PG_PORT"},
+                            {"Database", "QM_PG_DB"}, {"User_Name", "QM_PG_USER"},
+                            {"Password", "QM_PG_PASSWORD"}})
+        session.config().Params.set(key, qEnvironmentVariable(env));
+    session.open();
+    TDefinitionsFixture defs;
+    struct Case {
+        const char* file;
+        const char* value;
+        const char* box;
+    } const cases[] = {
+        {"n.txt", "12345678901234567890.123456789",
+         "Field v, row 2: the value 12345678901234567890.123456789 is wider than its 25 characters"},
+        {"n.dbf", "1.23456789", "Field v, row 2: '1.23456789' has more than the field's 4 decimals"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TQuery query(session);
+        query.setSQL({QStringLiteral("select v from (values (1, 1.5::numeric), (2, %1::numeric), "
+                                     "(3, 2::numeric)) as t(k, v) order by k")
+                          .arg(QLatin1String(c.value))});
+        QStringList boxes;
+        const std::atomic_bool stop{false};
+        RunExport(query, TExportRequest{defs.path(c.file), "t", false}, stop,
+                  TExportHooks{{}, [&](const QString& text) { boxes.append(text); }});
+        EXPECT_EQ(boxes, QStringList{"Exporting error:\n\r" + QLatin1String(c.box)});
+    }
 }
 
 } // namespace
