@@ -364,6 +364,7 @@ void TQuery::close()
     m_query.reset();
     m_fields.clear();
     m_adjust.clear();
+    m_lastPacket.clear();
     m_eof = true;
     m_fetched = 0;
 }
@@ -403,6 +404,7 @@ TRowPacket TQuery::fetch(int maxRows, QString* error)
         rows.append(std::move(row));
         ++m_fetched;
     }
+    m_lastPacket = rows;
     return rows;
 }
 

@@ -69,6 +69,9 @@ public:
     // then the rows read before it are returned, the error set and the result at its end.
     TRowPacket fetch(int maxRows = PacketRecords, QString* error = nullptr);
     bool eof() const { return m_eof; }
+    qint64 rowsFetched() const { return m_fetched; }
+    // The rows the last fetch gave, kept until the next one.
+    const TRowPacket& lastPacket() const { return m_lastPacket; }
 
 private:
     // What a fetched value goes through before it leaves: Booleans the driver gives as 0 and 1
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     QList<TFieldDef> m_fields;
     QList<TAdjust> m_adjust;
+    TRowPacket m_lastPacket;
     bool m_eof = true;
     qint64 m_fetched = 0;
 };

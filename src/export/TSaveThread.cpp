@@ -93,11 +93,14 @@ void TSaveThread::start()
         m_tabSession->runJob([this](TSession&, TQuery& query) {
             TExportSource source;
             source.mayOpen = false;
-            if (m_fetchedRows && !m_stop) {
-                // Blocking, behind the packets already posted to the GUI thread.
-                QMetaObject::invokeMethod(this, [this, &source] { m_fetchedRows(source); },
-                                          Qt::BlockingQueuedConnection);
-            }
+            source.fetched = std::move(m_fetched);
+            source.fields = std::move(m_fields);
+            // A packet the grid asked for before the export may still be on its way to it:
+            // the result has passed those rows, so they are taken from the result's last packet.
+            const qint64 missing = query.active() ? query.rowsFetched() - source.fetched.size() : 0;
+            const TRowPacket& last = query.lastPacket();
+            if (missing > 0)
+                source.fetched += last.mid(qMax<qsizetype>(0, last.size() - missing));
             source.rowsRead = [this](const TRowPacket& rows) {
                 QMetaObject::invokeMethod(this, [this, rows] { emit rowsRead(rows); },
                                           Qt::QueuedConnection);

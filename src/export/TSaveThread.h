@@ -37,11 +37,14 @@ public:
     // errorBox: the "Execute error:" and "Exporting error:" boxes; defaultError: an export
     // session that cannot be opened.
     void setBoxes(TShowBox errorBox, TShowBox defaultError);
-    // A query tab's job: the rows the tab has already fetched, asked for on the GUI thread once
-    // the job runs (after every packet the tab asked for earlier has arrived). They are written
-    // first and the rest is read on from the same cursor; the statement never runs again.
-    // The function fills in the rows and their fields.
-    void setFetchedRows(std::function<void(TExportSource&)> rows) { m_fetchedRows = std::move(rows); }
+    // A query tab's job: the rows the tab has fetched so far and their fields, as the grid holds
+    // them when the export starts. They are written first and the rest is read on from the same
+    // cursor; the statement never runs again.
+    void setFetchedRows(TRowPacket rows, QList<TFieldDef> fields)
+    {
+        m_fetched = std::move(rows);
+        m_fields = std::move(fields);
+    }
     void start();
     void stop() { m_stop = true; }
 
@@ -62,7 +65,8 @@ private:
     TSettings& m_settings;
     TShowBox m_errorBox;
     TShowBox m_defaultError;
-    std::function<void(TExportSource&)> m_fetchedRows;
+    TRowPacket m_fetched;
+    QList<TFieldDef> m_fields;
     std::atomic_bool m_stop{false};
     QThread* m_thread = nullptr;
     bool m_started = false;

@@ -594,12 +594,7 @@ void TfQuery::btnSaveResClick()
     auto* job = new TSaveThread(*m_session, request, m_dm.settings);
     // The rows the grid holds are written as they are, the rest read on from the same cursor,
     // and the grid gets those rows too: the statement never runs again.
-    job->setFetchedRows([model = QPointer<TResultModel>(m_result)](TExportSource& source) {
-        if (model) {
-            source.fetched = model->rows();
-            source.fields = model->fields();
-        }
-    });
+    job->setFetchedRows(m_result->rows(), m_result->fields());
     connect(job, &TSaveThread::rowsRead, m_result, &TResultModel::appendRows);
     TPrompts& prompts = m_prompts;
     job->setBoxes([&prompts](const QString& text) { prompts.error(text); },

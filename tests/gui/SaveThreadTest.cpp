@@ -153,6 +153,31 @@ TEST_F(SaveThreadTest, StopFromAQueryTabKeepsTheRowsWrittenBeforeItAndTheGridAll
     tab.Editor->setModified(false);
 }
 
+TEST_F(SaveThreadTest, PacketOnItsWayToTheGridWhenTheExportStartsIsWrittenInItsPlace)
+{
+    TfMain& w = openWindow();
+    ASSERT_TRUE(w.CreateQueryTab());
+    TfQuery& tab = *w.activeQueryTab();
+    ASSERT_TRUE(runQuery(tab, "with recursive s(x) as (select 1 union all select x + 1 from s "
+                              "where x < 100) select x from s"));
+    ASSERT_TRUE(waitUntil([&] { return tab.result().rowCount() == 30; }));
+    ASSERT_TRUE(tab.result().canFetchMore({}));
+    tab.result().fetchMore({});   // asked for, not yet arrived
+    const QString file = defs.path("all.txt");
+    prompts.answerFile(file);
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    tab.btnSaveRes->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab.isExporting(); }));
+    const QStringList lines = fileLines(file);
+    ASSERT_EQ(lines.size(), 101);
+    for (int i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i].trimmed(), QString::number(i));
+    ASSERT_EQ(tab.result().rowCount(), 100);
+    for (int r = 0; r < 100; ++r)
+        ASSERT_EQ(tab.result().value(r, 0).toInt(), r + 1);
+    tab.Editor->setModified(false);
+}
+
 TEST_F(SaveThreadTest, DataPageProposesTheTableNameWithDotsAsUnderscores)
 {
     makeTable(R"(create table "main.odd; name" (x integer))");
