@@ -46,5 +46,6 @@ int main(int argc, char** argv)
     }
     WaitForSaveJobs();
     WaitForDetachedSessions();
+    WaitForCancelRequests();
     return rc;
 }

@@ -14,6 +14,7 @@
 #include "db/USqlName.h"
 #include "export/TSaveThread.h"
 #include "export/uParamQResult.h"
+#include "query/TRunStatus.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -54,7 +55,11 @@ void TfMain::createDataPage()
             GridData->setCurrentIndex(clData->index(0, 0));
         DataMemoFollow();
     });
-    connect(clData, &QAbstractItemModel::rowsInserted, this, [this] { updateDataNavigator(); });
+    m_dataRun = new TRunStatus(this);
+    connect(clData, &QAbstractItemModel::rowsInserted, this, [this] {
+        updateDataNavigator();
+        m_dataRun->setRows(clData->rowCount(), clData->canFetchMore({}));
+    });
     connect(clData, &TClientDataSet::editRefused, this,
             [this](const QString& message) { m_prompts.defaultError(message); });
     connect(clData, &TClientDataSet::fetchFailed, this,
@@ -277,10 +282,13 @@ bool TfMain::openDataRows()
     unbindDataMemo();
     clData->close();
     bool opened = true;
+    m_dataRun->startStatement();
     try {
         clData->open();
+        m_dataRun->finish(TRunState::Done, clData->rowCount(), clData->canFetchMore({}));
         FitColumns(GridData);
     } catch (const TError& e) {
+        m_dataRun->finish(TRunState::Failed, 0, false);
         busy.reset();
         m_prompts.defaultError(e.message());
         opened = false;
@@ -422,12 +430,17 @@ void TfMain::acSaveResultExecute()
     TPrompts& prompts = m_prompts;
     job->setBoxes([&prompts](const QString& text) { prompts.error(text); },
                   [&prompts](const QString& text) { prompts.defaultError(text); });
-    connect(job, &TSaveThread::finished, this, [this] {
+    connect(job, &TSaveThread::finished, this, [this, job] {
+        m_dataRun->finishExport(job->failed()          ? TRunState::ExportFailed
+                                : job->stopRequested() ? TRunState::ExportStopped
+                                                       : TRunState::Exported,
+                                QFileInfo(job->fileName()).size());
         m_dataJob = nullptr;
         setDataActivity(QString());
         UpdateActions();
     });
     m_dataJob = job;
+    m_dataRun->startExport(job->written());
     setDataActivity(tr("Exporting to file..."));
     UpdateActions();
     job->start();

@@ -2,6 +2,7 @@
 
 #include "base/TError.h"
 #include "db/TSession.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 
 #include <QDateTime>
@@ -263,17 +264,19 @@ void TQuery::open()
     auto q = std::make_unique<QSqlQuery>(m_session.db());
     q->setForwardOnly(true);
     bool ok = false;
-    if (!ParamCheck) {
-        if (!q->prepare(parsed.sql))
-            throw TError(q->lastError().text().trimmed());
-        for (const QVariant& v : std::as_const(m_binds))
-            q->addBindValue(v);
-        ok = q->exec();
-    } else if (parsed.names.isEmpty()) {
+    // A driver that cancels statement handles needs the handle before the statement runs.
+    TCanceller* canceller = m_session.canceller().get();
+    const bool publish = canceller && canceller->wantsStatement();
+    const bool binds = !ParamCheck;
+    if (!binds && parsed.names.isEmpty() && !publish) {
         ok = q->exec(text());
     } else {
         if (!q->prepare(parsed.sql))
             throw TError(q->lastError().text().trimmed());
+        if (binds) {
+            for (const QVariant& v : std::as_const(m_binds))
+                q->addBindValue(v);
+        }
         for (qsizetype k = 0; k < parsed.names.size(); ++k) {
             const TParam* p = nullptr;
             if (k < m_params.size() && m_params[k].Name == parsed.names[k])
@@ -284,7 +287,11 @@ void TQuery::open()
                 throw TError(QStringLiteral("No value for parameter '%1'").arg(parsed.names[k]));
             q->addBindValue(bindValue(*p));
         }
+        if (publish)
+            canceller->setStatement(q->result()->handle());
         ok = q->exec();
+        if (publish)
+            canceller->setStatement({});
     }
     if (!ok)
         throw TError(q->lastError().text().trimmed());

@@ -1,6 +1,7 @@
 #include "db/TSession.h"
 
 #include "base/TError.h"
+#include "db/UCancel.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -52,6 +53,10 @@ TSession::~TSession()
 
 void TSession::drop()
 {
+    if (m_canceller) {
+        m_canceller->release();
+        m_canceller.reset();
+    }
     if (m_name.isEmpty())
         return;
     {
@@ -98,6 +103,7 @@ void TSession::open()
         drop();
         throw TError(message);
     }
+    m_canceller = MakeCanceller(db(), m_config);
 }
 
 void TSession::close()

@@ -5,10 +5,14 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace quillmark {
 
 // What configures a session: the six values the session clone copies. A plain value, so it
 // can cross to the worker thread that opens its own session from it.
+class TCanceller;
+
 struct TSessionConfig {
     QString DriverName;
     QString ConnectionName;
@@ -43,12 +47,15 @@ public:
     void cloneFrom(const TSessionConfig& main) { m_config = main; }
 
     QSqlDatabase db() const;
+    // Stops the running statement from any thread; null when closed or the driver cannot.
+    const std::shared_ptr<TCanceller>& canceller() const { return m_canceller; }
 
 private:
     void drop();
 
     TSessionConfig m_config;
     QString m_name;   // unique name of the Qt connection while it exists
+    std::shared_ptr<TCanceller> m_canceller;
 };
 
 } // namespace quillmark

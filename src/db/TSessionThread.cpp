@@ -98,6 +98,7 @@ QString TSessionThread::connectSession(const TSessionConfig& config)
 {
     QString error;
     bool ok = false;
+    std::shared_ptr<TCanceller> canceller;
     QMetaObject::invokeMethod(m_worker, [&, w = m_worker] {
         w->query.close();
         w->session.cloneFrom(config);
@@ -107,8 +108,10 @@ QString TSessionThread::connectSession(const TSessionConfig& config)
         } catch (const std::exception& e) {
             error = errorText(e);
         }
+        canceller = w->session.canceller();
     }, Qt::BlockingQueuedConnection);
     m_connected = ok;
+    m_canceller = std::move(canceller);
     return error;
 }
 
@@ -119,6 +122,12 @@ void TSessionThread::closeSession()
         w->session.close();
     }, Qt::BlockingQueuedConnection);
     m_connected = false;
+    m_canceller.reset();
+}
+
+bool TSessionThread::cancel()
+{
+    return m_canceller && m_canceller->cancel();
 }
 
 void TSessionThread::execute(const QStringList& sql, const QList<TParam>& params)
@@ -175,6 +184,12 @@ void TSessionThread::runJob(std::function<void(TSession&, TQuery&)> f)
         f(w->session, w->query);
         emit w->jobDone();
     }, Qt::QueuedConnection);
+}
+
+int DetachedSessionCount()
+{
+    QMutexLocker lock(&detachedLock);
+    return detachedCount;
 }
 
 void WaitForDetachedSessions()

@@ -2,6 +2,7 @@
 
 #include "db/TQuery.h"
 #include "db/TSession.h"
+#include "db/UCancel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,11 @@ public:
     void closeSession();
     bool connected() const { return m_connected; }
     bool busy() const { return m_busy > 0; }
+    // Asks the driver to stop the running statement; returns at once, the answer to the request
+    // that ran comes as usual (mostly as an error). False when nothing could be sent.
+    bool cancel();
+    // Whether cancel() can reach this session's driver.
+    bool canCancel() const { return m_canceller != nullptr; }
 
     // Asynchronous; the answers come as signals on the GUI thread, in request order.
     void execute(const QStringList& sql, const QList<TParam>& params);
@@ -60,9 +66,12 @@ private:
     TSessionWorker* m_worker = nullptr;
     bool m_connected = false;
     int m_busy = 0;
+    std::shared_ptr<TCanceller> m_canceller;   // shared with the session on the worker
 };
 
 void WaitForDetachedSessions();
+// Detached workers that have not ended yet.
+int DetachedSessionCount();
 
 } // namespace quillmark
 

@@ -61,7 +61,11 @@ void TSaveThread::run(TQuery& result, const TExportSource& source)
             return false;
         }
     };
-    hooks.showError = [this](const QString& text) { showOnGuiThread(m_errorBox, text); };
+    hooks.showError = [this](const QString& text) {
+        m_failed = true;
+        showOnGuiThread(m_errorBox, text);
+    };
+    hooks.written = m_written.get();
     RunExport(result, m_request, m_stop, hooks, source);
 }
 
@@ -125,6 +129,7 @@ void TSaveThread::start()
         try {
             session.open();
         } catch (const std::exception& e) {
+            m_failed = true;
             showOnGuiThread(m_defaultError, errorText(e));
             return;
         }

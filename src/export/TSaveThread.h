@@ -47,6 +47,12 @@ public:
     }
     void start();
     void stop() { m_stop = true; }
+    bool stopRequested() const { return m_stop; }
+    // The rows written so far, counted by the job on its thread; any thread may read it.
+    std::shared_ptr<const std::atomic<qint64>> written() const { return m_written; }
+    // Whether the job ended in an error box.
+    bool failed() const { return m_failed; }
+    const QString& fileName() const { return m_request.fileName; }
 
 signals:
     // Rows the job read from a query tab's result, on the GUI thread, in order.
@@ -68,6 +74,8 @@ private:
     TRowPacket m_fetched;
     QList<TFieldDef> m_fields;
     std::atomic_bool m_stop{false};
+    std::atomic_bool m_failed{false};
+    std::shared_ptr<std::atomic<qint64>> m_written = std::make_shared<std::atomic<qint64>>(0);
     QThread* m_thread = nullptr;
     bool m_started = false;
 };

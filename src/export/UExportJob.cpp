@@ -38,13 +38,20 @@ QString fileError(const char* what, const QFile& file)
 // also when writing it fails, since the result has moved past it.
 template <typename Write>
 void walkRows(TQuery& result, const TExportSource& source, const std::atomic_bool& stop,
-              Write&& write)
+              std::atomic<qint64>* written, Write&& write)
 {
     qint64 number = 0;
+    // Relaxed: the count is only shown, nothing is ordered by it.
+    const auto count = [written] {
+        if (written)
+            written->store(written->load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+    };
     for (const TRow& row : source.fetched) {
         if (stop.load())
             return;
         write(row, ++number);
+        count();
     }
     while (!stop.load() && result.active() && !result.eof()) {
         QString error;
@@ -57,6 +64,7 @@ void walkRows(TQuery& result, const TExportSource& source, const std::atomic_boo
             if (stop.load())
                 return;
             write(row, ++number);
+            count();
         }
         if (!error.isEmpty())
             throw TError(error);
@@ -74,7 +82,8 @@ QString fieldError(const QString& field, qint64 row, const QString& message)
 }
 
 QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat format,
-                    const std::atomic_bool& stop, const TExportSource& source)
+                    const std::atomic_bool& stop, const TExportSource& source,
+                    std::atomic<qint64>* written)
 {
     QString error;
     QFile file(request.fileName);
@@ -102,7 +111,7 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
         } else if (!sql) {
             writeLine(HeaderLine(fields, widths) + QStringLiteral("END_HEAD"));
         }
-        walkRows(result, source, stop, [&](const TRow& row, qint64 number) {
+        walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
             writeLine(sql   ? SqlLine(head, row, fields, driver)
                       : csv ? CsvLine(row, fields)
                             : TextLine(row, widths, fields, number));
@@ -140,7 +149,7 @@ TDbfColumn dbfColumnOf(const TFieldDef& f, bool& asText)
 }
 
 QString exportDbf(TQuery& result, const TExportRequest& request, const std::atomic_bool& stop,
-                  const TExportSource& source)
+                  const TExportSource& source, std::atomic<qint64>* written)
 {
     QString error;
     TDbfWriter table;
@@ -154,7 +163,7 @@ QString exportDbf(TQuery& result, const TExportRequest& request, const std::atom
         }
         const int count = int(columns.size());
         table.create(request.fileName, columns);
-        walkRows(result, source, stop, [&](const TRow& row, qint64 number) {
+        walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
             table.append();
             for (int i = 0; i < count; ++i) {
                 const QVariant& value = row[i];
@@ -208,8 +217,8 @@ void RunExport(TQuery& result, const TExportRequest& request, const std::atomic_
         return;
     const TExportFormat format = ExportFormatOf(request.fileName);
     const QString error = format == TExportFormat::Dbf
-                              ? exportDbf(result, request, stop, source)
-                              : exportLines(result, request, format, stop, source);
+                              ? exportDbf(result, request, stop, source, hooks.written)
+                              : exportLines(result, request, format, stop, source, hooks.written);
     if (!error.isEmpty())
         show(boxText("Exporting error:", error));
 }

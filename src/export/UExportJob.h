@@ -21,6 +21,8 @@ struct TExportHooks {
     std::function<bool(const QString& folder)> storeResDir;
     // Shows the error box and returns once it has been dismissed.
     std::function<void(const QString& boxText)> showError;
+    // Counts the rows written, for a progress display that reads it from another thread.
+    std::atomic<qint64>* written = nullptr;
 };
 
 // What a query tab hands over: its result has been read from, and running its statement again

@@ -13,9 +13,11 @@
 #include "export/TSaveThread.h"
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
+#include "mainwindow/TRunIndicator.h"
 #include "mainwindow/TTreeMouse.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"
+#include "query/TRunStatus.h"
 #include "query/TSynEdit.h"
 #include "schema/UStructure.h"
 #include "schema/uPatternList.h"
@@ -510,6 +512,8 @@ void TfMain::createLayout()
         // The last panel takes the rest, so "Exporting to file..." can be read whole.
         StatusBar->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
+    RunIndicator = new TRunIndicator(StatusBar);
+    StatusBar->addPermanentWidget(RunIndicator);
 
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (m_quietPages == 0)
@@ -867,6 +871,7 @@ bool TfMain::CreateQueryTab()
             setStatusText(2, frame->activityText());
     });
     QWidget* page = PageControl->widget(index);
+    showPageRunStatus();
     frame->setExportAsker([this, page](QString& fileName, bool& dos) {
         return askExportTarget(PageControl->tabText(PageControl->indexOf(page)), fileName, dos);
     });
@@ -903,6 +908,14 @@ void TfMain::PageControlChange()
     } else if (TfQuery* tab = activeQueryTab()) {
         setStatusText(2, tab->activityText());
     }
+    showPageRunStatus();
+}
+
+void TfMain::showPageRunStatus()
+{
+    const int index = PageControl->currentIndex();
+    TfQuery* tab = activeQueryTab();
+    RunIndicator->setSource(index == 1 ? m_dataRun : tab ? &tab->runStatus() : nullptr);
 }
 
 void TfMain::TreeViewChange(QTreeWidgetItem* node)

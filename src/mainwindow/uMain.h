@@ -34,6 +34,8 @@ class TClientDataSet;
 class TDM;
 class TSaveThread;
 class TPrompts;
+class TRunIndicator;
+class TRunStatus;
 class TTreeMouse;
 class TfQuery;
 
@@ -65,6 +67,8 @@ public:
     QPlainTextEdit* MemoView = nullptr;
     QTableView* GridData = nullptr;
     QStatusBar* StatusBar = nullptr;
+    // At the status bar's right: what the current page runs, or ran last.
+    TRunIndicator* RunIndicator = nullptr;
 
     QMenu* TreePoupupMenu = nullptr;
     QMenu* EditPopup = nullptr;
@@ -116,6 +120,8 @@ public:
     // Creates, connects and shows a query tab; false (and no tab) when its session failed.
     bool CreateQueryTab();
     void PageControlChange();
+    // The indicator follows the active page.
+    void showPageRunStatus();
     int queryTabCount() const;
     TfQuery* queryTab(int pageIndex) const;
     TfQuery* activeQueryTab() const;
@@ -172,6 +178,7 @@ public:
     bool dataOpen() const;
     int dataChangeCount() const;
     bool dataExportRunning() const { return !m_dataJob.isNull(); }
+    TRunStatus& dataRunStatus() { return *m_dataRun; }
     // The rows of the node's table (a field node: its parent), sorted by the field when one is
     // given; false when the database refused the statement (its box has been shown).
     bool OpenTableRows(QTreeWidgetItem* node, const QString& sortField = QString());
@@ -275,6 +282,7 @@ private:
     TRememberedSearch m_search;
     TDataStatement m_dataStatement;
     QPointer<TSaveThread> m_dataJob;
+    TRunStatus* m_dataRun = nullptr;
     QList<QToolButton*> m_dataNav;
     QString m_memoField;   // the field the memo viewer shows, empty when unbound
     int m_memoRow = -1;

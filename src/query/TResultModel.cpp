@@ -76,6 +76,7 @@ void TResultModel::addPacket(const TRowPacket& rows, bool eof, const QString& er
         emit fetchFailed(error);
     if (first)
         emit firstRowsArrived();
+    emit packetArrived();
 }
 
 void TResultModel::appendRows(const TRowPacket& rows)
@@ -147,10 +148,16 @@ bool TResultModel::canFetchMore(const QModelIndex& parent) const
 
 void TResultModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
+    if (canFetchMore(parent))
+        fetchMoreRows(TQuery::PacketRecords);
+}
+
+void TResultModel::fetchMoreRows(int maxRows)
+{
+    if (!canFetchMore({}))
         return;
     m_fetching = true;
-    m_request(TQuery::PacketRecords);
+    m_request(maxRows);
 }
 
 } // namespace quillmark

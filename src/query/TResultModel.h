@@ -44,10 +44,18 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // The next packet of up to maxRows rows (reading all rows asks for larger packets).
+    void fetchMoreRows(int maxRows);
+    // Whether a packet asked for has not come yet.
+    bool fetching() const { return m_fetching; }
+    // No more rows are asked for (a cancelled read); the rows read stay.
+    void stopReading() { m_eof = true; }
 
 signals:
     void fetchFailed(const QString& error);
     void firstRowsArrived();
+    // Each answer, after its rows went in.
+    void packetArrived();
 
 private:
     TFetchRequest m_request;

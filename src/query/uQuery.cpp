@@ -10,6 +10,7 @@
 #include "export/TSaveThread.h"
 #include "query/TCompletionCatalog.h"
 #include "query/TParamPage.h"
+#include "query/TQueryRun.h"
 #include "query/TResultModel.h"
 #include "query/TSynEdit.h"
 #include "query/UQueryDocument.h"
@@ -90,6 +91,11 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     ToolBar1->setMovable(false);
     btnExec = toolButton(ToolBar1, "btnExec", stdIcon(this, QStyle::SP_MediaPlay),
                          tr("Execute query (F9)"));
+    btnCancelQuery = new QToolButton(ToolBar1);
+    btnCancelQuery->setObjectName(QStringLiteral("btnCancelQuery"));
+    btnCancelQuery->setAutoRaise(true);
+    btnCancelQuery->setFocusPolicy(Qt::NoFocus);
+    ToolBar1->addWidget(btnCancelQuery);
     ToolBar1->addSeparator();
     btnHistPrev = toolButton(ToolBar1, "btnHistPrev", stdIcon(this, QStyle::SP_ArrowBack),
                              tr("Previous script"));
@@ -199,18 +205,38 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
 
     m_result = new TResultModel([this](int n) { m_session->fetch(n); }, this);
     DBGrid->setModel(m_result);
+    m_run = new TQueryRun(*m_result, [this] { return m_dm.MainSession.config().LibraryName; },
+                          this);
+    btnCancelQuery->setDefaultAction(m_run->acCancelQuery);
+    m_run->attach(Editor, DBGrid);
+    connect(m_run, &TQueryRun::readAll, this, [this] {
+        const int last = m_result->rowCount() - 1;
+        if (last >= 0)
+            DBGrid->setCurrentIndex(m_result->index(last, qMax(0, DBGrid->currentIndex().column())));
+    });
     MemoView->hide();
     lbKeyWords->hide();
 
+    // The grid's menu: EditPopup's commands, then Fetch all rows.
+    m_gridPopup = new QMenu(this);
+    m_gridPopup->setObjectName(QStringLiteral("GridPopup"));
+    if (m_editPopup) {
+        m_gridPopup->addActions(m_editPopup->actions());
+        m_gridPopup->addSeparator();
+    }
+    m_gridPopup->addAction(m_run->acFetchAll);
+    DBGrid->addAction(m_run->acFetchAll);
+    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        m_run->updateCommands();
+        m_gridPopup->popup(DBGrid->viewport()->mapToGlobal(p));
+    });
     if (m_editPopup) {
         Editor->setContextMenu(m_editPopup);
-        for (QWidget* w : {static_cast<QWidget*>(MemoView), static_cast<QWidget*>(DBGrid)}) {
-            w->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
-                auto* area = qobject_cast<QAbstractScrollArea*>(w);
-                m_editPopup->popup((area ? area->viewport() : w)->mapToGlobal(p));
-            });
-        }
+        MemoView->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(MemoView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+            m_editPopup->popup(MemoView->viewport()->mapToGlobal(p));
+        });
     }
 
     connect(btnExec, &QToolButton::clicked, this, &TfQuery::btnExecClick);
@@ -243,7 +269,9 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     connect(m_result, &QAbstractItemModel::rowsInserted, this, &TfQuery::updateNavigator);
     connect(m_result, &TResultModel::fetchFailed, this,
             [this](const QString& error) {
-                m_prompts.error(errorBoxText(tr("Execute error:"), error));
+                // A cancelled read ends in the driver's error; the user asked for it.
+                if (!m_run->absorbsFetchError())
+                    m_prompts.error(errorBoxText(tr("Execute error:"), error));
             });
     connect(m_navButtons[0], &QToolButton::clicked, this, [this] {
         DBGrid->setCurrentIndex(m_result->index(0, qMax(0, DBGrid->currentIndex().column())));
@@ -341,6 +369,12 @@ void TfQuery::newSession()
     m_session = std::make_unique<TSessionThread>();
     connect(m_session.get(), &TSessionThread::executed, this, &TfQuery::onExecuted);
     connect(m_session.get(), &TSessionThread::fetched, m_result, &TResultModel::addPacket);
+    m_run->setSession(m_session.get());
+}
+
+TRunStatus& TfQuery::runStatus()
+{
+    return m_run->status();
 }
 
 void TfQuery::rememberSizes()
@@ -486,18 +520,20 @@ void TfQuery::ExecuteQuery()
     btnExec->setEnabled(false);
     setActivity(tr("Opening query..."));
     m_executing = true;
+    m_run->statementStarted();
     m_session->execute(lines, params);
 }
 
 void TfQuery::onExecuted(const TExecOutcome& outcome)
 {
     m_lastParams = outcome.params;
+    const bool cancelled = m_run->statementEnded(outcome);
     if (outcome.opened) {
         m_result->open(outcome.fields);
         DBGrid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
         if (m_result->canFetchMore({}))
             m_result->fetchMore({});
-    } else if (!outcome.noCursor && !outcome.error.isEmpty()) {
+    } else if (!outcome.noCursor && !outcome.error.isEmpty() && !cancelled) {
         m_prompts.error(errorBoxText(tr("Execute error:"), outcome.error));
     }
     btnSaveRes->setEnabled(m_result->isOpen());
@@ -601,6 +637,7 @@ void TfQuery::btnSaveResClick()
                   [&prompts](const QString& text) { prompts.defaultError(text); });
     connect(job, &TSaveThread::finished, this, &TfQuery::exportDone);
     m_saveJob = job;
+    m_run->exportStarted(job->written());
     job->start();
 }
 
@@ -612,6 +649,11 @@ void TfQuery::btnStopSaveClick()
 
 void TfQuery::exportDone()
 {
+    if (m_saveJob)
+        m_run->exportEnded(m_saveJob->failed()          ? TRunState::ExportFailed
+                           : m_saveJob->stopRequested() ? TRunState::ExportStopped
+                                                        : TRunState::Exported,
+                           QFileInfo(m_saveJob->fileName()).size());
     m_saveJob = nullptr;
     // The grid holds every row the export read and goes on from where the cursor stands.
     m_result->setPaused(false);
@@ -628,6 +670,7 @@ void TfQuery::ReleaseQueryTab()
     if (m_session->busy()) {
         // Closing would wait for the running statement; the old worker is detached instead
         // and finishes on its own, and its answers never reach this tab.
+        m_run->released();
         newSession();
         closeResult(false);
         m_executing = false;

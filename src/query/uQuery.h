@@ -29,6 +29,8 @@ class TCompletionCatalog;
 class TDM;
 class TParamPage;
 class TPrompts;
+class TQueryRun;
+class TRunStatus;
 class TResultModel;
 class TSaveThread;
 class TSynEdit;
@@ -54,6 +56,7 @@ public:
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnExec = nullptr;
+    QToolButton* btnCancelQuery = nullptr;   // "Cancel query", beside Execute
     QToolButton* btnHistPrev = nullptr;
     QToolButton* btnHistNext = nullptr;
     QWidget* Panel4 = nullptr;
@@ -94,6 +97,9 @@ public:
 
     TSessionThread& session() { return *m_session; }
     TResultModel& result() { return *m_result; }
+    // Cancel query, Fetch all rows and the figures of the status bar's indicator.
+    TQueryRun& run() { return *m_run; }
+    TRunStatus& runStatus();
     bool isExecuting() const { return m_executing; }
     bool isExporting() const { return !m_saveJob.isNull(); }
     // "Opening query...", "Exporting to file..." or empty; shown in the status bar.
@@ -151,6 +157,8 @@ private:
     QMenu* m_editPopup;
     std::unique_ptr<TSessionThread> m_session;
     TResultModel* m_result = nullptr;
+    TQueryRun* m_run = nullptr;
+    QMenu* m_gridPopup = nullptr;
     QToolButton* m_navButtons[4] = {};
     bool m_executing = false;
     QString m_activityText;

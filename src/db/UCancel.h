@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+
+namespace quillmark {
+
+struct TSessionConfig;
+
+// Stops the statement that a session runs, from any thread, without waiting for the session's
+// own thread: the one place that knows each driver's native cancel call. Made on the session's
+// thread right after it opened; the session calls release() on that thread before it closes,
+// so a late cancel never reaches a freed handle.
+class TCanceller {
+public:
+    virtual ~TCanceller();
+
+    // Asks the server or the driver to stop what runs now; false when nothing could be sent.
+    // Returns at once: a request that needs a connection of its own is sent from a short-lived
+    // thread.
+    bool cancel();
+    // Session thread: the native handles become unusable.
+    void release();
+
+    // Whether the driver cancels a statement handle rather than the connection (ODBC); then the
+    // query publishes its statement around its execution.
+    virtual bool wantsStatement() const { return false; }
+    // Session thread: the statement being executed, or an invalid value once it returned.
+    void setStatement(const QVariant& handle);
+
+protected:
+    TCanceller() = default;
+    // Called with the lock held and the handles alive.
+    virtual bool send() = 0;
+
+    QVariant m_statement;
+
+private:
+    QMutex m_lock;
+    bool m_live = true;
+};
+
+// The canceller of the session just opened on this thread; null when its driver cannot cancel.
+std::shared_ptr<TCanceller> MakeCanceller(const QSqlDatabase& db, const TSessionConfig& config);
+
+// Empty when the driver (a LibraryName such as QPSQL) can cancel a running statement, else the
+// reason, for the command's tool tip.
+QString CancelUnsupportedReason(const QString& libraryName);
+
+// Waits for the cancel requests still being sent from threads of their own (end of the process).
+void WaitForCancelRequests();
+
+} // namespace quillmark
