@@ -1,4 +1,6 @@
-// Rows per second of a text export of a million-row SQLite result, and the memory it takes.
+// Rows per second of a text export of a million-row SQLite result, and the memory it takes; then
+// the text export with the progress count on (read ten times a second, as the status bar does)
+// and off, alternated in the same run.
 #include "../common/BenchMemory.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
@@ -9,7 +11,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace quillmark;
 
@@ -44,5 +49,43 @@ int main()
                     seconds, Rows / seconds, QFile(dir.filePath(file)).size() / (1024 * 1024),
                     rssKb() - before);
     }
+
+    // Best of five each, alternated so both see the same machine.
+    double best[2] = {0, 0};
+    for (int round = 0; round < 5; ++round) {
+        for (int progress = 0; progress < 2; ++progress) {
+            TQuery query(session);
+            query.setSQL({"select * from t"});
+            std::atomic<qint64> written{0};
+            std::atomic_bool done{false};
+            qint64 polled = 0;
+            std::thread poller;
+            TExportHooks hooks{[](const QString&) { return true; },
+                               [](const QString& box) { std::fprintf(stderr, "%s\n", qPrintable(box)); }};
+            if (progress) {
+                hooks.written = &written;
+                poller = std::thread([&] {
+                    while (!done.load()) {
+                        polled = written.load(std::memory_order_relaxed);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                });
+            }
+            QElapsedTimer clock;
+            clock.start();
+            RunExport(query, TExportRequest{dir.filePath("progress.txt"), "t", false}, stop, hooks);
+            const double rate = Rows / (clock.elapsed() / 1000.0);
+            done = true;
+            if (poller.joinable())
+                poller.join();
+            if (progress && written.load() != Rows)
+                std::fprintf(stderr, "progress counted %lld rows\n", static_cast<long long>(written.load()));
+            Q_UNUSED(polled);
+            best[progress] = std::max(best[progress], rate);
+        }
+    }
+    std::printf("text export, progress off: %.0f rows/s; progress on: %.0f rows/s; "
+                "difference %.1f %% (goal < 2 %%)\n",
+                best[0], best[1], 100.0 * (best[0] - best[1]) / best[0]);
     return 0;
 }
