@@ -58,15 +58,16 @@ int main()
             query.setSQL({"select * from t"});
             std::atomic<qint64> written{0};
             std::atomic_bool done{false};
-            qint64 polled = 0;
+            std::atomic<qint64> polled{0};   // what the status bar would show
             std::thread poller;
-            TExportHooks hooks{[](const QString&) { return true; },
-                               [](const QString& box) { std::fprintf(stderr, "%s\n", qPrintable(box)); }};
+            TExportHooks hooks{[](const QString&) { return true; }, [](const QString& box) {
+                                   std::fprintf(stderr, "%s\n", qPrintable(box));
+                               }};
             if (progress) {
                 hooks.written = &written;
                 poller = std::thread([&] {
                     while (!done.load()) {
-                        polled = written.load(std::memory_order_relaxed);
+                        polled.store(written.load(std::memory_order_relaxed));
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     }
                 });
@@ -79,8 +80,8 @@ int main()
             if (poller.joinable())
                 poller.join();
             if (progress && written.load() != Rows)
-                std::fprintf(stderr, "progress counted %lld rows\n", static_cast<long long>(written.load()));
-            Q_UNUSED(polled);
+                std::fprintf(stderr, "progress counted %lld rows\n",
+                             static_cast<long long>(written.load()));
             best[progress] = std::max(best[progress], rate);
         }
     }

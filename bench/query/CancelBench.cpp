@@ -153,7 +153,9 @@ double sqliteReference(const QString& file, const QString& sql)
         sqlite3* db = nullptr;
         sqlite3_open(qPrintable(file), &db);
         QElapsedTimer clock;
-        std::thread run([db, q = sql.toUtf8()] { sqlite3_exec(db, q.constData(), nullptr, nullptr, nullptr); });
+        std::thread run([db, q = sql.toUtf8()] {
+            sqlite3_exec(db, q.constData(), nullptr, nullptr, nullptr);
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(RunFirstMs));
         clock.start();
         sqlite3_interrupt(db);
@@ -201,7 +203,8 @@ int main(int argc, char** argv)
                 "select count(*) from employee a, employee b, employee c, employee d, employee e, "
                 "employee f"};
         fb.config.LibraryName = "QIBASE";
-        fb.config.Params.set("Database", env("QM_FB_DB", "localhost:/var/lib/firebird/3.0/data/employee.fdb"));
+        fb.config.Params.set("Database",
+                             env("QM_FB_DB", "localhost:/var/lib/firebird/3.0/data/employee.fdb"));
         fb.config.Params.set("User_Name", env("QM_FB_USER", "qm_test"));
         fb.config.Params.set("Password", env("QM_FB_PASSWORD", "qm_test_pw"));
         cases.push_back(fb);

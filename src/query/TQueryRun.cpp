@@ -200,6 +200,9 @@ void TQueryRun::cancel()
 
 void TQueryRun::exportStarted(std::shared_ptr<const std::atomic<qint64>> written)
 {
+    // The export owns the result now; a packet still on its way only adds its rows.
+    m_phase = TPhase::Idle;
+    m_cancelRequested = false;
     m_status.startExport(std::move(written));
     updateCommands();
 }

@@ -211,8 +211,9 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
     m_run->attach(Editor, DBGrid);
     connect(m_run, &TQueryRun::readAll, this, [this] {
         const int last = m_result->rowCount() - 1;
+        const int column = qMax(0, DBGrid->currentIndex().column());
         if (last >= 0)
-            DBGrid->setCurrentIndex(m_result->index(last, qMax(0, DBGrid->currentIndex().column())));
+            DBGrid->setCurrentIndex(m_result->index(last, column));
     });
     MemoView->hide();
     lbKeyWords->hide();

@@ -168,4 +168,22 @@ TEST_F(RunIndicatorTest, AnExportEndsWithRowsWrittenTheFileSizeAndTheTime)
     EXPECT_FALSE(window->RunIndicator->busy());
 }
 
+TEST_F(RunIndicatorTest, AnExportStartedWhileAllRowsAreReadTakesOverTheIndicator)
+{
+    openWindow();
+    TfQuery& tab = newTab();
+    ASSERT_TRUE(runQuery(tab, ManyRows));
+    tab.run().acFetchAll->trigger();
+    ASSERT_TRUE(tab.run().readingAll());
+    prompts.answerFile(defs.path("while.txt"));
+    prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    tab.btnSaveRes->click();
+    ASSERT_TRUE(tab.isExporting());
+    EXPECT_FALSE(tab.run().readingAll()) << "the export reads the result now";
+    ASSERT_TRUE(waitUntil([&] { return !tab.isExporting(); }));
+    EXPECT_TRUE(indicator().startsWith("5,000 rows written")) << indicator().toStdString();
+    EXPECT_FALSE(window->RunIndicator->busy());
+    EXPECT_FALSE(tab.run().acCancelQuery->isEnabled());
+}
+
 } // namespace

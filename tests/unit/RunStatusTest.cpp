@@ -38,7 +38,8 @@ TEST(RunStatusText, EachStateReadsAsTheIndicatorShowsIt)
         {"exporting", {S::Exporting, 3100, 12345, false, -1}, "12,345 rows written \u00B7 0:03"},
         {"exported", {S::Exported, 3140, 1000000, false, 50567168},
          "1,000,000 rows written \u00B7 48.2 MB \u00B7 3.1 s"},
-        {"exported small", {S::Exported, 20, 1, false, 300}, "1 row written \u00B7 300 B \u00B7 0.02 s"},
+        {"exported small", {S::Exported, 20, 1, false, 300},
+         "1 row written \u00B7 300 B \u00B7 0.02 s"},
         {"export stopped", {S::ExportStopped, 800, 1000, false, 2048},
          "Export stopped \u00B7 1,000 rows written \u00B7 2.0 KB \u00B7 0.80 s"},
         {"export failed", {S::ExportFailed, 100, 0, false, 0},
@@ -96,7 +97,8 @@ TEST(RunStatus, AnExportShowsWhatItsJobCounted)
 
 TEST(Cancel, DriversWithoutACancelCallSayWhy)
 {
-    for (const char* known : {"QPSQL", "QMYSQL", "QMARIADB", "QSQLITE", "QIBASE", "QODBC", " qpsql "}) {
+    for (const char* known :
+         {"QPSQL", "QMYSQL", "QMARIADB", "QSQLITE", "QIBASE", "QODBC", " qpsql "}) {
         SCOPED_TRACE(known);
         EXPECT_TRUE(CancelUnsupportedReason(QString::fromLatin1(known)).isEmpty());
     }
