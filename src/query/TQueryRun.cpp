@@ -83,17 +83,15 @@ bool TQueryRun::eventFilter(QObject* watched, QEvent* event)
 void TQueryRun::updateCommands()
 {
     const bool busy = m_phase != TPhase::Idle;
-    const bool driverCan = m_session && m_session->canCancel();
+    QString reason = CancelUnsupportedReason(m_libraryName ? m_libraryName() : QString());
+    if (reason.isEmpty() && m_session && m_session->connected() && !m_session->canCancel())
+        reason = tr("This session cannot cancel a running statement");
     // Reading the rest can always stop asking; a running statement needs the driver.
-    const bool can = busy && !m_cancelRequested && (driverCan || m_phase == TPhase::ReadingAll);
+    const bool can = busy && !m_cancelRequested
+                     && (reason.isEmpty() || m_phase == TPhase::ReadingAll);
     acCancelQuery->setEnabled(can);
     m_escCancel->setEnabled(can);
-    QString hint = tr(CancelHint);
-    if (m_session && m_session->connected() && !driverCan) {
-        const QString reason = CancelUnsupportedReason(m_libraryName ? m_libraryName() : QString());
-        hint = reason.isEmpty() ? tr("Cancel query: this session cannot cancel its statements")
-                                : reason;
-    }
+    const QString hint = reason.isEmpty() ? tr(CancelHint) : reason;
     acCancelQuery->setToolTip(hint);
     acCancelQuery->setStatusTip(hint);
     acFetchAll->setEnabled(m_phase == TPhase::Idle && m_result.canFetchMore({}));

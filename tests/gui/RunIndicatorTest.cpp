@@ -58,6 +58,7 @@ TEST_F(RunIndicatorTest, CancelSitsBesideExecuteAndEscOrCtrlBreakStopTheRun)
     EXPECT_EQ(cancel, exec + 1);
     QAction* acCancel = tab.run().acCancelQuery;
     EXPECT_EQ(acCancel->text(), "Cancel query");
+    EXPECT_EQ(acCancel->toolTip(), "Cancel query (Ctrl+Break)") << "SQLite can cancel";
     EXPECT_FALSE(tab.btnCancelQuery->isEnabled()) << "enabled only while a statement runs";
 
     struct Key {
