@@ -5,6 +5,7 @@
 #include "query/TResultModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
@@ -15,6 +16,13 @@ namespace quillmark {
 namespace {
 
 const char* const CancelHint = "Cancel query (Ctrl+Break)";
+constexpr quint32 XkBreak = 0xff6b;   // X11's key symbol for Ctrl+Pause
+
+bool isBreakKey(const QKeyEvent& e)
+{
+    return e.key() == 0 && e.nativeVirtualKey() == XkBreak
+           && e.modifiers().testFlag(Qt::ControlModifier);
+}
 
 } // namespace
 
@@ -31,6 +39,8 @@ TQueryRun::TQueryRun(TResultModel& result, std::function<QString()> libraryName,
     acCancelQuery->setToolTip(tr(CancelHint));
     acCancelQuery->setEnabled(false);
     tab->addAction(acCancelQuery);
+    // Under X11, Qt gives Ctrl+Break (the Break key symbol) no key code a shortcut can match.
+    qApp->installEventFilter(this);
     connect(acCancelQuery, &QAction::triggered, this, &TQueryRun::cancel);
 
     m_escCancel = new QAction(tab);
@@ -69,6 +79,14 @@ void TQueryRun::attach(QWidget* editor, QTableView* grid)
 
 bool TQueryRun::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && isBreakKey(*static_cast<QKeyEvent*>(event))
+        && acCancelQuery->isEnabled() && watched->isWidgetType()) {
+        auto* tab = static_cast<QWidget*>(parent());
+        if (tab->isVisible() && static_cast<QWidget*>(watched)->window() == tab->window()) {
+            cancel();
+            return true;
+        }
+    }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_End && (ke->modifiers() & Qt::ControlModifier)

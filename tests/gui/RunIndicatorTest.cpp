@@ -5,6 +5,7 @@
 #include "query/TQueryRun.h"
 #include "query/TRunStatus.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTableView>
@@ -65,11 +66,15 @@ TEST_F(RunIndicatorTest, CancelSitsBesideExecuteAndEscOrCtrlBreakStopTheRun)
         const char* what;
         QWidget* focus;
         QKeyCombination key;
+        quint32 nativeKey = 0;   // sent as the platform sends it, past the shortcut map
     };
     const Key keys[] = {
         {"Esc in the editor", tab.Editor, QKeyCombination(Qt::Key_Escape)},
         {"Esc in the grid", tab.DBGrid, QKeyCombination(Qt::Key_Escape)},
-        {"Ctrl+Break", tab.Editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Pause)},
+        {"Ctrl+Pause", tab.Editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Pause)},
+        // X11 sends Ctrl+Break as the Break key symbol, which Qt gives no key code.
+        {"Ctrl+Break under X11", tab.Editor, QKeyCombination(Qt::ControlModifier, Qt::Key(0)),
+         0xff6b},
     };
     for (const Key& k : keys) {
         SCOPED_TRACE(k.what);
@@ -80,7 +85,12 @@ TEST_F(RunIndicatorTest, CancelSitsBesideExecuteAndEscOrCtrlBreakStopTheRun)
         k.focus->setFocus();
         QApplication::processEvents();
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : k.focus;
-        QTest::keyClick(target, k.key.key(), k.key.keyboardModifiers());
+        if (k.nativeKey) {
+            QKeyEvent press(QEvent::KeyPress, 0, k.key.keyboardModifiers(), 127, k.nativeKey, 0);
+            QApplication::sendEvent(target, &press);
+        } else {
+            QTest::keyClick(target, k.key.key(), k.key.keyboardModifiers());
+        }
         ASSERT_TRUE(waitUntil([&] { return idle(tab); }));
         EXPECT_EQ(indicator(), "Query cancelled");
         EXPECT_FALSE(window->RunIndicator->busy());
