@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 namespace quillmark {
@@ -56,6 +57,13 @@ TQueryRun::TQueryRun(TResultModel& result, std::function<QString()> libraryName,
     acFetchAll->setShortcutContext(Qt::WidgetShortcut);
     acFetchAll->setEnabled(false);
     connect(acFetchAll, &QAction::triggered, this, &TQueryRun::fetchAll);
+
+    m_resend = new QTimer(this);
+    m_resend->setInterval(ResendMs);
+    connect(m_resend, &QTimer::timeout, this, [this] {
+        if (m_session)
+            m_session->cancel();
+    });
 
     connect(&m_result, &TResultModel::packetArrived, this, &TQueryRun::onPacket);
     connect(&m_result, &TResultModel::fetchFailed, this, [this] { m_fetchFailed = true; });
@@ -109,6 +117,8 @@ void TQueryRun::updateCommands()
                      && (reason.isEmpty() || m_phase == TPhase::ReadingAll);
     acCancelQuery->setEnabled(can);
     m_escCancel->setEnabled(can);
+    if (!busy || !m_cancelRequested)
+        m_resend->stop();
     const QString hint = reason.isEmpty() ? tr(CancelHint) : reason;
     acCancelQuery->setToolTip(hint);
     acCancelQuery->setStatusTip(hint);
@@ -209,8 +219,10 @@ void TQueryRun::cancel()
     m_cancelRequested = true;
     // Reading the rest is stopped here even when the driver has nothing to interrupt (a
     // result the client holds whole); a running statement is stopped by the server.
-    if (m_session)
+    if (m_session) {
         m_session->cancel();
+        m_resend->start();
+    }
     updateCommands();
 }
 

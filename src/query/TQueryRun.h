@@ -9,6 +9,7 @@
 
 class QAction;
 class QTableView;
+class QTimer;
 class QWidget;
 
 namespace quillmark {
@@ -25,6 +26,9 @@ class TQueryRun final : public QObject {
     Q_OBJECT
 public:
     static constexpr int FetchAllPacket = 2000;
+    // A cancel that reached the server before the statement did is lost; it is sent again
+    // this often until the statement's answer comes.
+    static constexpr int ResendMs = 250;
 
     // libraryName: the tab's driver, for the tool tip of a driver that cannot cancel.
     TQueryRun(TResultModel& result, std::function<QString()> libraryName, QWidget* tab);
@@ -72,6 +76,7 @@ private:
     std::function<QString()> m_libraryName;
     QPointer<TSessionThread> m_session;
     QAction* m_escCancel = nullptr;
+    QTimer* m_resend = nullptr;
     QTableView* m_grid = nullptr;
     TRunStatus m_status;
     TPhase m_phase = TPhase::Idle;

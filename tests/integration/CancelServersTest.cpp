@@ -183,6 +183,18 @@ TEST_P(CancelServersTest, LongStatementStopsAtOnceWithoutABoxAndTheSessionGoesOn
     expectTheSessionAnswers();
 }
 
+TEST_P(CancelServersTest, ACancelGivenAsTheStatementStartsIsNotLost)
+{
+    start(GetParam().longSql);
+    // At once: the request may reach the server before the statement does.
+    ASSERT_TRUE(tab->run().acCancelQuery->isEnabled());
+    tab->run().acCancelQuery->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 3000)) << "cancelled";
+    expectNoBoxes();
+    EXPECT_EQ(tab->runStatus().figures().state, TRunState::Cancelled);
+    expectTheSessionAnswers();
+}
+
 TEST_P(CancelServersTest, CancellingWhileAllRowsAreReadKeepsTheRowsRead)
 {
     start(GetParam().manyRows);
