@@ -50,10 +50,15 @@ int main()
                     rssKb() - before);
     }
 
-    // Best of five each, alternated so both see the same machine.
+    // Best of six each, alternated so both see the same machine.
     double best[2] = {0, 0};
-    for (int round = 0; round < 5; ++round) {
-        for (int progress = 0; progress < 2; ++progress) {
+    for (int round = 0; round < 6; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            // Each goes first in every other round, into a file removed beforehand, so neither
+            // pays for truncating the other's output.
+            const int progress = (round + turn) % 2;
+            const QString target = dir.filePath("progress.txt");
+            QFile::remove(target);
             TQuery query(session);
             query.setSQL({"select * from t"});
             std::atomic<qint64> written{0};
@@ -74,7 +79,7 @@ int main()
             }
             QElapsedTimer clock;
             clock.start();
-            RunExport(query, TExportRequest{dir.filePath("progress.txt"), "t", false}, stop, hooks);
+            RunExport(query, TExportRequest{target, "t", false}, stop, hooks);
             const double rate = Rows / (clock.elapsed() / 1000.0);
             done = true;
             if (poller.joinable())

@@ -65,7 +65,6 @@ double cancelOnce(TSessionThread& session, const QString& sql)
     });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
-    session.closeQuery();
     return ms;
 }
 
