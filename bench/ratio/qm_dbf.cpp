@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace quillmark;
+using namespace quillmark::dbf;
 
 static int writeFile(int records, const QString& path)
 {
@@ -24,11 +24,11 @@ static int writeFile(int records, const QString& path)
     TTableEngine out;
     out.setFilePath(info.absolutePath());
     out.setTableName(info.fileName());
-    out.fieldDefs().add("ID", ftInteger);
-    out.fieldDefs().add("NAME", ftString, 20);
-    out.fieldDefs().add("AMOUNT", ftBCD, 0, false, 12, 2);
-    out.fieldDefs().add("DAY", ftDate);
-    out.fieldDefs().add("OK", ftBoolean);
+    out.fieldDefs().add("ID", dtInteger);
+    out.fieldDefs().add("NAME", dtString, 20);
+    out.fieldDefs().add("AMOUNT", dtBCD, 0, false, 12, 2);
+    out.fieldDefs().add("DAY", dtDate);
+    out.fieldDefs().add("OK", dtBoolean);
     out.createTable();
     out.open();
     for (int i = 0; i < records; ++i) {
