@@ -4,6 +4,7 @@
 #include "db/TSession.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
+#include "db/UReaders.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -261,12 +262,30 @@ void TQuery::open()
     // A statement the program built is never scanned for parameters, and goes in prepared so
     // that the driver refuses a second statement in it.
     const TParsedSql parsed = ParamCheck ? PrepareParameters(text()) : TParsedSql{text(), {}};
-    auto q = std::make_unique<QSqlQuery>(m_session.db());
-    q->setForwardOnly(true);
-    bool ok = false;
     // A driver that cancels statement handles needs the handle before the statement runs.
     TCanceller* canceller = m_session.canceller().get();
     const bool publish = canceller && canceller->wantsStatement();
+    const bool direct = ParamCheck && parsed.names.isEmpty() && !publish;
+    const TReaderChoice choice(m_session);
+    if (DriverText && direct)
+        m_reader = choice.stream(text());
+    if (!m_reader) {
+        exec(parsed, publish);
+        if (DriverText)
+            m_reader = choice.over(*m_query);
+        if (!m_reader)
+            m_reader = std::make_unique<TQtReader>(*m_query);
+    }
+    m_eof = false;
+    m_fetched = 0;
+    describe();
+}
+
+void TQuery::exec(const TParsedSql& parsed, bool publish)
+{
+    auto q = std::make_unique<QSqlQuery>(m_session.db());
+    q->setForwardOnly(true);
+    bool ok = false;
     const bool binds = !ParamCheck;
     if (!binds && parsed.names.isEmpty() && !publish) {
         ok = q->exec(text());
@@ -287,6 +306,7 @@ void TQuery::open()
                 throw TError(QStringLiteral("No value for parameter '%1'").arg(parsed.names[k]));
             q->addBindValue(bindValue(*p));
         }
+        TCanceller* canceller = m_session.canceller().get();
         if (publish)
             canceller->setStatement(q->result()->handle());
         ok = q->exec();
@@ -298,18 +318,15 @@ void TQuery::open()
     if (!q->isSelect())
         throw TError(QStringLiteral("Cursor not returned from Query"));
     m_query = std::move(q);
-    m_eof = false;
-    m_fetched = 0;
-    describe();
 }
 
 void TQuery::describe()
 {
     m_fields.clear();
-    const QSqlRecord rec = m_query->record();
+    const QSqlRecord rec = m_reader->record();
     const QString lib = m_session.config().LibraryName.trimmed().toUpper();
     sqlite3_stmt* stmt = nullptr;
-    if (lib == u"QSQLITE") {
+    if (lib == u"QSQLITE" && m_query) {
         const QVariant h = m_query->result()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
@@ -368,6 +385,9 @@ QVariant TQuery::adjusted(int column, QVariant value) const
 
 void TQuery::close()
 {
+    if (m_reader && !m_eof)
+        m_reader->abandon();
+    m_reader.reset();
     m_query.reset();
     m_fields.clear();
     m_adjust.clear();
@@ -385,33 +405,60 @@ int TQuery::fieldIndex(const QString& name) const
     return -1;
 }
 
+bool TQuery::endOfRows(QString* error)
+{
+    const QString text = m_reader->error();
+    m_eof = true;
+    if (text.isEmpty())
+        return true;
+    if (!error)
+        throw TError(text);
+    *error = text;
+    return true;
+}
+
 TRowPacket TQuery::fetch(int maxRows, QString* error)
 {
     TRowPacket rows;
-    if (!m_query || m_eof)
+    if (!m_reader || m_eof)
         return rows;
     const int columns = int(m_fields.size());
     while (rows.size() < maxRows) {
-        if (!m_query->next()) {
-            if (m_query->lastError().isValid()) {
-                const QString text = m_query->lastError().text().trimmed();
-                if (!error)
-                    throw TError(text);
-                *error = text;
-            }
-            m_eof = true;
+        if (!m_reader->next() && endOfRows(error))
             break;
-        }
         TRow row(columns);
         for (int c = 0; c < columns; ++c) {
-            if (!m_query->isNull(c))
-                row[c] = m_adjust[c] == TAdjust::None ? m_query->value(c)
-                                                      : adjusted(c, m_query->value(c));
+            if (!m_reader->isNull(c))
+                row[c] = m_adjust[c] == TAdjust::None ? m_reader->value(c)
+                                                      : adjusted(c, m_reader->value(c));
         }
         rows.append(std::move(row));
         ++m_fetched;
     }
     m_lastPacket = rows;
+    return rows;
+}
+
+TTextPacket TQuery::fetchText(int maxRows, QString* error)
+{
+    const int columns = int(m_fields.size());
+    TTextPacket rows(columns);
+    if (!m_reader || m_eof)
+        return rows;
+    rows.reserve(qsizetype(maxRows) * columns * 12, maxRows * columns);
+    for (int n = 0; n < maxRows; ++n) {
+        if (!m_reader->next() && endOfRows(error))
+            break;
+        for (int c = 0; c < columns; ++c) {
+            if (m_adjust[c] == TAdjust::None)
+                m_reader->appendText(c, rows);
+            else if (m_reader->isNull(c))
+                rows.appendNull();
+            else
+                AppendValueText(adjusted(c, m_reader->value(c)), rows);
+        }
+        ++m_fetched;
+    }
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/TSchema.h"
+#include "db/UResultReader.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -60,7 +61,7 @@ public:
     // after it has run.
     void open();
     void close();
-    bool active() const { return m_query != nullptr; }
+    bool active() const { return m_reader != nullptr; }
 
     TSession& session() const { return m_session; }
     const QList<TFieldDef>& fields() const { return m_fields; }
@@ -68,10 +69,17 @@ public:
     // Up to maxRows further rows. A row that fails to come raises, unless error is given:
     // then the rows read before it are returned, the error set and the result at its end.
     TRowPacket fetch(int maxRows = PacketRecords, QString* error = nullptr);
+    // The same rows as their values' text forms (FieldText), as the exports write them.
+    TTextPacket fetchText(int maxRows, QString* error = nullptr);
     bool eof() const { return m_eof; }
     qint64 rowsFetched() const { return m_fetched; }
     // The rows the last fetch gave, kept until the next one.
     const TRowPacket& lastPacket() const { return m_lastPacket; }
+
+    // Off: every value through Qt's driver, as before the driver's own text was read (and
+    // MariaDB results held whole); the exports are compared against it.
+    bool DriverText = true;
+    bool readsDriverText() const { return m_reader && m_reader->driverText(); }
 
 private:
     // What a fetched value goes through before it leaves: Booleans the driver gives as 0 and 1
@@ -79,6 +87,8 @@ private:
     enum class TAdjust { None, Boolean, Scale };
 
     void describe();
+    void exec(const TParsedSql& parsed, bool publish);
+    bool endOfRows(QString* error);
     QVariant adjusted(int column, QVariant value) const;
 
     TSession& m_session;
@@ -86,6 +96,7 @@ private:
     QList<TParam> m_params;
     QVariantList m_binds;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TResultReader> m_reader;   // reads m_query, or a result of its own
     QList<TFieldDef> m_fields;
     QList<TAdjust> m_adjust;
     TRowPacket m_lastPacket;

@@ -65,14 +65,18 @@ public:
 protected:
     bool send() override
     {
-        runAside([cancel = m_cancel] {
-            char error[256];
-            PQcancel(cancel.get(), error, int(sizeof error));
-        });
+        runAside([cancel = m_cancel] { request(cancel.get()); });
         return true;
     }
+    bool sendNow() override { return request(m_cancel.get()); }
 
 private:
+    static bool request(PGcancel* cancel)
+    {
+        char error[256];
+        return PQcancel(cancel, error, int(sizeof error)) == 1;
+    }
+
     std::shared_ptr<PGcancel> m_cancel;
 };
 
@@ -87,26 +91,34 @@ public:
 protected:
     bool send() override
     {
-        runAside([id = m_threadId, config = m_config]() mutable {
-            QString options = config.Params.value(QStringLiteral("ConnectOptions"));
-            if (!options.contains(u"MYSQL_OPT_CONNECT_TIMEOUT", Qt::CaseInsensitive))
-                options += (options.isEmpty() ? QString() : QStringLiteral(";"))
-                           + QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5");
-            config.Params.set(QStringLiteral("ConnectOptions"), options);
-            TSession killer;
-            killer.cloneFrom(config);
-            try {
-                killer.open();
-                // The id is a number the client library gave; nothing else goes into the text.
-                QSqlQuery(killer.db()).exec(QStringLiteral("KILL QUERY %1").arg(id));
-            } catch (const std::exception&) {
-                // Nothing to tell: the statement then simply runs on.
-            }
-        });
+        runAside([id = m_threadId, config = m_config] { kill(id, config); });
+        return true;
+    }
+    bool sendNow() override
+    {
+        kill(m_threadId, m_config);
         return true;
     }
 
 private:
+    static void kill(unsigned long id, TSessionConfig config)
+    {
+        QString options = config.Params.value(QStringLiteral("ConnectOptions"));
+        if (!options.contains(u"MYSQL_OPT_CONNECT_TIMEOUT", Qt::CaseInsensitive))
+            options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+                       + QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5");
+        config.Params.set(QStringLiteral("ConnectOptions"), options);
+        TSession killer;
+        killer.cloneFrom(config);
+        try {
+            killer.open();
+            // The id is a number the client library gave; nothing else goes into the text.
+            QSqlQuery(killer.db()).exec(QStringLiteral("KILL QUERY %1").arg(id));
+        } catch (const std::exception&) {
+            // Nothing to tell: the statement then simply runs on.
+        }
+    }
+
     unsigned long m_threadId;
     TSessionConfig m_config;
 };
@@ -162,6 +174,12 @@ bool TCanceller::cancel()
 {
     QMutexLocker lock(&m_lock);
     return m_live && send();
+}
+
+bool TCanceller::cancelNow()
+{
+    QMutexLocker lock(&m_lock);
+    return m_live && sendNow();
 }
 
 void TCanceller::release()

@@ -24,6 +24,9 @@ public:
     // Returns at once: a request that needs a connection of its own is sent from a short-lived
     // thread.
     bool cancel();
+    // Session thread, about to close a result it has not read to the end: the request is sent
+    // before this returns, so it cannot reach the statement that runs next.
+    bool cancelNow();
     // Session thread: the native handles become unusable.
     void release();
 
@@ -37,6 +40,8 @@ protected:
     TCanceller() = default;
     // Called with the lock held and the handles alive.
     virtual bool send() = 0;
+    // The same, done by the time it returns.
+    virtual bool sendNow() { return send(); }
 
     QVariant m_statement;
 

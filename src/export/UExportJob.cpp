@@ -8,6 +8,8 @@
 #include "export/UCsvFormat.h"
 #include "export/UDbfWriter.h"
 #include "export/UExportFormat.h"
+#include "export/UTextLines.h"
+#include "dbf/UCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +73,69 @@ void walkRows(TQuery& result, const TExportSource& source, const std::atomic_boo
     }
 }
 
+// The result read forward as its values' text, for an export that hands no rows on (the export
+// job on its own session): the same rows, without a QVariant per value.
+bool readsText(const TQuery& result, const TExportSource& source)
+{
+    return result.DriverText && result.active() && source.fetched.isEmpty() && !source.rowsRead;
+}
+
+template <typename Write>
+void walkText(TQuery& result, const std::atomic_bool& stop, std::atomic<qint64>* written,
+              Write&& write)
+{
+    qint64 number = 0;
+    while (!stop.load() && !result.eof()) {
+        QString error;
+        const TTextPacket rows = result.fetchText(ExportPacket, &error);
+        for (int r = 0; r < rows.rows(); ++r) {
+            if (stop.load())
+                return;
+            write(rows, r, ++number);
+            if (written)
+                written->store(written->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        if (!error.isEmpty())
+            throw TError(error);
+    }
+}
+
+// Text and CSV lines from the text, written a packet at a time.
+void writeTextLines(TQuery& result, QFile& file, const QList<TFieldDef>& fields,
+                    const QList<int>& widths, bool csv, bool dos, const std::atomic_bool& stop,
+                    std::atomic<qint64>* written)
+{
+    TTextLines lines(fields, widths);
+    QByteArray out;
+    const auto flush = [&] {
+        if (dos)
+            out = dbf::toOem(QString::fromUtf8(out));
+        if (file.write(out) != out.size())
+            throw TError(fileError("Cannot write file", file));
+        out.clear();
+    };
+    try {
+        walkText(result, stop, written, [&](const TTextPacket& rows, int r, qint64 number) {
+            const qsizetype lineStart = out.size();
+            try {
+                if (csv)
+                    lines.appendCsv(rows, r, out);
+                else
+                    lines.appendText(rows, r, number, out);
+            } catch (...) {
+                out.truncate(lineStart);   // no half line
+                throw;
+            }
+            if (out.size() >= (1 << 16))
+                flush();
+        });
+    } catch (...) {
+        flush();   // the rows before a failed one stay in the file
+        throw;
+    }
+    flush();
+}
+
 const QList<TFieldDef>& fieldsOf(const TQuery& result, const TExportSource& source)
 {
     return result.active() ? result.fields() : source.fields;
@@ -111,11 +176,15 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
         } else if (!sql) {
             writeLine(HeaderLine(fields, widths) + QStringLiteral("END_HEAD"));
         }
-        walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
-            writeLine(sql   ? SqlLine(head, row, fields, driver)
-                      : csv ? CsvLine(row, fields)
-                            : TextLine(row, widths, fields, number));
-        });
+        if (!sql && readsText(result, source)) {
+            writeTextLines(result, file, fields, widths, csv, request.dos, stop, written);
+        } else {
+            walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
+                writeLine(sql   ? SqlLine(head, row, fields, driver)
+                          : csv ? CsvLine(row, fields)
+                                : TextLine(row, widths, fields, number));
+            });
+        }
     } catch (const std::exception& e) {
         error = errorText(e);
     }
@@ -163,27 +232,45 @@ QString exportDbf(TQuery& result, const TExportRequest& request, const std::atom
         }
         const int count = int(columns.size());
         table.create(request.fileName, columns);
-        walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
-            table.append();
-            for (int i = 0; i < count; ++i) {
-                const QVariant& value = row[i];
-                try {
-                    // Blob bytes go in as they are; their text form is only for display.
-                    if (value.metaType().id() == QMetaType::QByteArray && table.takesBytes(i)) {
-                        table.setBytes(i, value.toByteArray());
-                        continue;
-                    }
-                    const QString text = FieldText(value);
-                    if (asText[i] && CharCount(text) > columns[i].size)
-                        throw TError(QStringLiteral("the value is longer than its %1 characters")
-                                         .arg(columns[i].size));
-                    table.setText(i, text);
-                } catch (const std::exception& e) {
-                    throw TError(fieldError(columns[i].name, number, errorText(e)));
+        // Blob bytes go in as they are; their text form is only for display.
+        const auto put = [&](int i, bool bytes, const auto& blob, const QString& text, qint64 number) {
+            try {
+                if (bytes && table.takesBytes(i)) {
+                    table.setBytes(i, blob());
+                    return;
                 }
+                if (asText[i] && CharCount(text) > columns[i].size)
+                    throw TError(QStringLiteral("the value is longer than its %1 characters")
+                                     .arg(columns[i].size));
+                table.setText(i, text);
+            } catch (const std::exception& e) {
+                throw TError(fieldError(columns[i].name, number, errorText(e)));
             }
-            table.post();
-        });
+        };
+        if (readsText(result, source)) {
+            walkText(result, stop, written, [&](const TTextPacket& rows, int r, qint64 number) {
+                table.append();
+                for (int i = 0; i < count; ++i) {
+                    const TTextPacket::TValue v = rows.value(r, i);
+                    const bool bytes = v.kind == TTextPacket::Bytes;
+                    put(i, bytes, [&] { return QByteArray(v.data, v.size); },
+                        bytes ? QString::fromLatin1(v.data, v.size) : QString::fromUtf8(v.data, v.size),
+                        number);
+                }
+                table.post();
+            });
+        } else {
+            walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
+                table.append();
+                for (int i = 0; i < count; ++i) {
+                    const QVariant& value = row[i];
+                    const bool bytes = value.metaType().id() == QMetaType::QByteArray;
+                    put(i, bytes, [&] { return value.toByteArray(); },
+                        bytes && table.takesBytes(i) ? QString() : FieldText(value), number);
+                }
+                table.post();
+            });
+        }
     } catch (const std::exception& e) {
         error = errorText(e);
     }

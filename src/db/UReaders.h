@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db/UResultReader.h"
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace quillmark {
+
+class TCanceller;
+class TSession;
+
+// The reader a session's driver reads its results with, chosen once per statement: the one
+// place that tells the drivers apart for reading.
+class TReaderChoice {
+public:
+    // Looks at the session before its statement runs.
+    explicit TReaderChoice(TSession& session);
+    // MariaDB/MySQL streams unbound statements itself; nullptr where it does not.
+    std::unique_ptr<TResultReader> stream(const QString& sql) const;
+    // The reader over a query that has run.
+    std::unique_ptr<TResultReader> over(QSqlQuery& query) const;
+
+private:
+    enum class TDriver { Other, Sqlite, Postgres, Mysql };
+    TSession& m_session;
+    TDriver m_driver = TDriver::Other;
+    TCanceller* m_canceller = nullptr;   // the session's, where it may stop a half-read result
+};
+
+// Whether a half-read result of this session holds its connection: nothing else can run on
+// it until the result is closed (a streamed MariaDB result).
+bool ResultsHoldConnection(const TSession& session);
+
+} // namespace quillmark

@@ -1,0 +1,208 @@
+#include "TDefinitionsFixture.h"
+
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "export/UExportJob.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+
+namespace {
+
+struct Server {
+    const char* name;
+    const char* driver;   // the Qt driver
+    const char* env;      // prefix of the QM_*_ variables; nullptr for an SQLite file
+    const char* create;   // %1: the table
+    const char* rows;     // inserted into %1
+    // The columns a DBF field holds: no decimals of 30 digits, times, money texts or GUIDs.
+    const char* dbf;
+};
+
+// Every column type of the README's table, NULLs, Cyrillic, control characters, timestamps with
+// and without fractions and zones, decimals of 30 digits.
+const Server servers[] = {
+    {"SQLite", "QSQLITE", nullptr,
+     "create table %1(id integer, small smallint, big bigint, ok boolean, r real, m money, "
+     "d numeric(40,10), s varchar(20), c char(4), t text, b blob, day date, tm time, "
+     "ts timestamp, g guid)",
+     "insert into %1 values (1, 2, 9223372036854775807, 1, 1.5, 12.5, "
+     "'12345678901234567890.1234567890', 'Привет', 'ab', ' two\r\nlines, \"quoted\" ''x'' ', "
+     "x'00ff41', '2024-01-02', '03:04:05', '2024-01-02 03:04:05.5', '{0f8fad5b-d9cb-469f-a165-70867728950e}');"
+     "insert into %1 values (2, -3, -1, 0, 1e20, 0.1, -0.5, '', 'Ж', cast(x'c328' as text), x'', "
+     "'2024-02-29', '23:59:59.123', '2024-01-02 03:04:05', null);"
+     "insert into %1 values (3, null, null, null, null, null, null, null, null, null, null, null, "
+     "null, null, null)",
+     "id, small, big, ok, r, m, s, c, t, b, day, ts"},
+    {"PostgreSQL", "QPSQL", "PG",
+     "create table %1(id integer, small smallint, big bigint, ok boolean, r real, f double precision, "
+     "m money, d numeric(40,10), n numeric, s varchar(20), nm name, c char(4), t text, j json, "
+     "b bytea, day date, tm time, tm6 time(6), tz timetz, ts timestamp, ts6 timestamp(6), "
+     "tstz timestamptz, g uuid)",
+     "insert into %1 values (1, 2, 9223372036854775807, true, 1.5, 0.1, 12.5, "
+     "12345678901234567890.1234567890, 12345.6789, 'Привет', 'name', 'ab', "
+     "E' two\\r\\nlines, \"quoted\" ''x'' ', '{\"a\": \"ж\"}', '\\x00ff41', '2024-01-02', '03:04:05', "
+     "'03:04:05.123456', '03:04:05+03', '2024-01-02 03:04:05.5', '2024-01-02 03:04:05.123456', "
+     "'2024-01-02 03:04:05.25+03', '0f8fad5b-d9cb-469f-a165-70867728950e');"
+     "insert into %1 values (2, -3, -1, false, 1e20, -1e-7, -0.5, -0.5, 123456789012345678901234567890, "
+     "'', '', 'Ж', '', 'null', "
+     "'', '0044-03-15 BC', '23:59:59.123', '00:00:00.0005', '00:00:00-05:30', 'infinity', "
+     "'2024-01-02 03:04:05.999', '2024-06-30 23:59:59', null);"
+     "insert into %1 (id) values (3)",
+     "id, small, big, ok, r, f, s, nm, c, t, j, b, day, ts, ts6, tstz"},
+    {"MariaDB", "QMYSQL", "MY",
+     "create table %1(id int, tiny tinyint, flag tinyint(1), small smallint, mid mediumint, "
+     "big bigint, ubig bigint unsigned, zf int(5) zerofill, r float, f double, "
+     "d decimal(40,10), n decimal(30,0), s varchar(20), c char(4), t text, j json, b blob, "
+     "vb varbinary(10), day date, tm time, tm3 time(3), dt datetime, dt3 datetime(3), "
+     "dt6 datetime(6), ts timestamp null, y year, bits bit(8), e enum('a','ж'), st set('x','y'))",
+     "insert into %1 values (1, -5, 1, 2, 3, 9223372036854775807, 18446744073709551615, 42, 1.5, "
+     "0.1, 12345678901234567890.1234567890, 123456789012345678901234567890, 'Привет', 'ab', "
+     "' two\\r\\nlines, \"quoted\" ''x'' ', '{\"a\": \"ж\"}', x'00ff41', x'41', '2024-01-02', "
+     "'-838:59:59', '03:04:05.120', '2024-01-02 03:04:05', '2024-01-02 03:04:05.500', "
+     "'2024-01-02 03:04:05.123456', '2024-01-02 03:04:05', 2024, b'101', 'ж', 'x,y');"
+     "insert into %1 values (2, 0, 0, -3, -4, -1, 0, 0, 1e20, -1e-7, -0.5, 0, '', 'Ж', '', 'null', "
+     "x'', x'', '0000-00-00', '00:00:00', '00:00:00.000', '0000-00-00 00:00:00', "
+     "'2024-01-02 03:04:05.000', '2024-06-30 23:59:59.999999', null, 0, b'0', 'a', '');"
+     "insert into %1 (id) values (3)",
+     "id, tiny, flag, small, mid, big, r, f, s, c, t, j, b, vb, day, dt, dt3, dt6, ts, e, st"},
+};
+
+class DriverTextTest : public ::testing::TestWithParam<Server> {
+protected:
+    QString var(const char* key) const
+    {
+        return qEnvironmentVariable(QStringLiteral("QM_%1_%2").arg(GetParam().env, key).toUtf8());
+    }
+    void SetUp() override
+    {
+        session.config().LibraryName = GetParam().driver;
+        if (!GetParam().env) {
+            session.config().Params.set("Database", defs.path("text.db"));
+        } else {
+            ASSERT_FALSE(var("HOST").isEmpty()) << "run the tests through `make test`";
+            session.config().Params.set("HostName", var("HOST"));
+            session.config().Params.set("Port", var("PORT"));
+            session.config().Params.set("Database", var("DB"));
+            session.config().Params.set("User_Name", var("USER"));
+            session.config().Params.set("Password", var("PASSWORD"));
+        }
+        session.open();
+        // Tests run side by side on one server: a table of this process's own.
+        table = QStringLiteral("qm_text_%1").arg(QCoreApplication::applicationPid());
+        exec("drop table if exists " + table);
+    }
+    void TearDown() override
+    {
+        if (session.connected())
+            exec("drop table if exists " + table);
+    }
+    void exec(const QString& statements)
+    {
+        for (const QString& sql : statements.split(u';', Qt::SkipEmptyParts)) {
+            QSqlQuery q(session.db());
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    }
+    // The file's bytes, and the box the export showed (a number too wide for its column).
+    QByteArray exportFile(bool driverText, const QString& name, bool dos, QString& shown)
+    {
+        TQuery q(session);
+        q.DriverText = driverText;
+        const QString columns = name.endsWith(u".dbf") ? QString::fromUtf8(GetParam().dbf) : QStringLiteral("*");
+        q.setSQL({"select " + columns + " from " + table + " order by id"});
+        const QString file = defs.path(name);
+        shown.clear();
+        RunExport(q, TExportRequest{file, QStringLiteral("t"), dos}, stop,
+                  TExportHooks{[](const QString&) { return true; },
+                               [&shown](const QString& box) { shown = box; }});
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    TDefinitionsFixture defs;
+    TSession session;
+    QString table;
+    const std::atomic_bool stop{false};
+};
+
+TEST_P(DriverTextTest, ExportsTheSameBytesAsTheQtValues)
+{
+    exec(QString::fromUtf8(GetParam().create).arg(table));
+    exec(QString::fromUtf8(GetParam().rows).arg(table));
+    const struct {
+        const char* file;
+        bool dos;
+    } cases[] = {{"a.txt", false}, {"a.csv", false}, {"a.sql", false}, {"dos.txt", true},
+                 {"dos.sql", true}, {"a.dbf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QString boxBefore, boxNow;
+        const QByteArray before = exportFile(false, QStringLiteral("old-") + c.file, c.dos, boxBefore);
+        const QByteArray now = exportFile(true, QStringLiteral("new-") + c.file, c.dos, boxNow);
+        EXPECT_GT(before.size(), 100);
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(boxNow, boxBefore);
+    }
+}
+
+TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
+{
+    exec(QString::fromUtf8(GetParam().create).arg(table));
+    exec(QString::fromUtf8(GetParam().rows).arg(table));
+    const auto rows = [&](bool driverText) {
+        TQuery q(session);
+        q.DriverText = driverText;
+        q.setSQL({"select * from " + table + " order by id"});
+        q.open();
+        EXPECT_EQ(q.readsDriverText(), driverText);
+        QStringList out;
+        for (const TRow& row : q.fetch(100))
+            for (const QVariant& v : row)
+                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        int c = 0;
+        for (const TFieldDef& f : q.fields())
+            out << QStringLiteral("field %1: %2 %3 %4 %5").arg(c++).arg(f.DataType).arg(f.Size).arg(f.Precision).arg(f.Name);
+        return out;
+    };
+    const QStringList now = rows(true);
+    const QStringList before = rows(false);
+    ASSERT_EQ(now.size(), before.size());
+    for (qsizetype i = 0; i < now.size(); ++i)
+        EXPECT_EQ(now[i], before[i]) << "value " << i;
+}
+
+// A result closed half-read: a re-run and any other statement on the session go on at once.
+TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
+{
+    const QString many = GetParam().env == QByteArrayView("MY")
+                             ? QStringLiteral("select seq, repeat('x', 100) from seq_1_to_300000")
+                             : GetParam().env ? QStringLiteral("select i, repeat('x', 100) from generate_series(1, 300000) i")
+                                              : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < 300000) select i, 'x' from s");
+    for (int round = 0; round < 2; ++round) {
+        TQuery q(session);
+        q.setSQL({many});
+        q.open();
+        EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
+        q.close();
+        TQuery next(session);
+        next.setSQL({"select 1 + 1"});
+        next.open();
+        const TRowPacket rows = next.fetch(5);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(FieldText(rows[0][0]), "2");
+        EXPECT_TRUE(next.eof());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
