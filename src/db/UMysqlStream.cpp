@@ -10,6 +10,9 @@
 
 #include <mysql.h>
 
+#include <utility>
+#include <vector>
+
 namespace quillmark {
 
 namespace {
@@ -52,12 +55,55 @@ QMetaType qtType(int type, uint flags)
     }
 }
 
-// Timestamps become local times in the Qt driver, which moves a time in a daylight-saving gap;
-// without transitions the digits stay as they are.
-bool zoneKeepsDigits()
+// Timestamps become local times in the Qt driver, which moves a time that falls in a gap of
+// the zone (clocks put forward); every other time keeps its digits. The gaps of 1901 to 2099,
+// as local seconds counted like UTC ones.
+const std::vector<std::pair<qint64, qint64>>& zoneGaps()
 {
-    static const bool keeps = !QTimeZone::systemTimeZone().hasTransitions();
-    return keeps;
+    static const std::vector<std::pair<qint64, qint64>> gaps = [] {
+        std::vector<std::pair<qint64, qint64>> out;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QDateTime from(QDate(1901, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+        int before = zone.offsetFromUtc(from);
+        for (const QTimeZone::OffsetData& t : zone.transitions(from, to)) {
+            const qint64 at = t.atUtc.toSecsSinceEpoch();
+            if (t.offsetFromUtc > before)
+                out.emplace_back(at + before, at + t.offsetFromUtc);
+            before = t.offsetFromUtc;
+        }
+        return out;
+    }();
+    return gaps;
+}
+
+// Whether the digits of "yyyy-MM-dd hh:mm:ss..." survive the Qt driver's local time.
+bool keepsDigits(const char* p, qsizetype n)
+{
+    if (n < 19)
+        return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    const auto num = [p](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (p[i] - '0');
+        return v;
+    };
+    const int year = num(0, 4);
+    if (year < 1901 || year > 2099)
+        return false;
+    const auto& gaps = zoneGaps();
+    if (gaps.empty())
+        return true;
+    const qint64 local = QDate(year, num(5, 2), num(8, 2)).toJulianDay() * 86400
+                         + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)
+                         - QDate(1970, 1, 1).toJulianDay() * 86400;
+    for (const auto& [from, to] : gaps)
+        if (local >= from - 1 && local < to + 1)
+            return false;
+    return true;
 }
 
 void discardResults(MYSQL* m)
@@ -118,7 +164,7 @@ std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const Q
         case MYSQL_TYPE_YEAR: case MYSQL_TYPE_BIT: form = TForm::Careful; break;
         case MYSQL_TYPE_DATE: form = TForm::Date; break;
         case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
-            form = zoneKeepsDigits() ? TForm::Timestamp : TForm::Careful;
+            form = TForm::Timestamp;
             break;
         default:
             form = q.metaType().id() == QMetaType::QByteArray ? TForm::Bytes : TForm::AsIs;
@@ -223,7 +269,10 @@ void TMysqlStream::appendText(int column, TTextPacket& out)
         done = true;
         break;
     case TForm::Date: done = AppendIsoDate(data, size, out); break;
-    case TForm::Timestamp: done = AppendIsoTimestamp(data, size, nullptr, out); break;
+    case TForm::Timestamp:
+        done = keepsDigits(data, size)
+               && AppendIsoTimestamp(data, size, nullptr, out);
+        break;
     case TForm::Careful: break;
     }
     if (!done)

@@ -5,6 +5,7 @@
 #include "export/UCsvFormat.h"
 #include "export/UExportFormat.h"
 
+#include <cstring>
 #include <limits>
 
 namespace quillmark {
@@ -23,26 +24,45 @@ QByteArrayView trimmed(QByteArrayView text)
     return text.sliced(from, to - from);
 }
 
-// Appends the trimmed value with each CR LF as one blank; chars counts the characters written.
+// Appends the trimmed value with each CR LF as one blank, up to maxChars characters; chars
+// counts the characters written.
 void appendValue(QByteArrayView text, QByteArray& out, qsizetype maxChars, qsizetype& chars)
 {
     const QByteArrayView t = trimmed(text);
     chars = 0;
-    qsizetype i = 0;
-    while (i < t.size() && chars < maxChars) {
-        const char c = t[i];
-        if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
-            out += ' ';
-            i += 2;
+    qsizetype end = 0;
+    bool crlf = false;
+    while (end < t.size() && chars < maxChars) {
+        const char c = t[end];
+        if (c == '\r' && end + 1 < t.size() && t[end + 1] == '\n') {
+            crlf = true;
+            end += 2;
         } else {
-            qsizetype len = 1;
-            while (i + len < t.size() && (quint8(t[i + len]) & 0xC0) == 0x80)
-                ++len;
-            out.append(t.data() + i, len);
-            i += len;
+            ++end;
+            while (end < t.size() && (quint8(t[end]) & 0xC0) == 0x80)
+                ++end;
         }
         ++chars;
     }
+    if (!crlf) {
+        out.append(t.data(), end);
+        return;
+    }
+    for (qsizetype i = 0; i < end; ++i) {
+        if (t[i] == '\r' && i + 1 < end && t[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else {
+            out += t[i];
+        }
+    }
+}
+
+void appendBlanks(QByteArray& out, qsizetype count)
+{
+    const qsizetype at = out.size();
+    out.resize(at + count);
+    std::memset(out.data() + at, ' ', size_t(count));
 }
 
 bool needsCsvQuotes(QByteArrayView text)
@@ -106,7 +126,7 @@ void TTextLines::appendText(const TTextPacket& rows, int row, qint64 rowNumber, 
             }
         }
         if (chars < width)
-            out.append(width - chars, ' ');
+            appendBlanks(out, width - chars);
     }
     out += "\r\n";
 }
