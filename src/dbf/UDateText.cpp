@@ -49,12 +49,8 @@ bool isSimpleDateFormat(const QString& fmt)
     return true;
 }
 
-QString formatDate(const QDate& date, const QString& fmt, bool simple)
+QString formatParts(int y, int m, int d, const QString& fmt)
 {
-    if (!simple)
-        return date.toString(fmt);
-    int y, m, d;
-    date.getDate(&y, &m, &d);
     QString out;
     out.reserve(fmt.size() + 2);
     for (qsizetype i = 0; i < fmt.size();) {
@@ -73,6 +69,15 @@ QString formatDate(const QDate& date, const QString& fmt, bool simple)
         i += run;
     }
     return out;
+}
+
+QString formatDate(const QDate& date, const QString& fmt, bool simple)
+{
+    if (!simple)
+        return date.toString(fmt);
+    int y, m, d;
+    date.getDate(&y, &m, &d);
+    return formatParts(y, m, d, fmt);
 }
 
 } // namespace
@@ -151,6 +156,29 @@ void TDateFormats::takeLocale(const QLocale& locale)
 QString TDateFormats::format(const QDate& date) const
 {
     return formatDate(date, m_format, m_simple);
+}
+
+QString TDateFormats::storedText(const char* raw, int avail) const
+{
+    // Eight digits of a four-digit year, as nearly every file stores them: the text straight
+    // from the digits, without a date object.
+    if (m_simple && avail >= 8) {
+        int v[8];
+        bool digits = true;
+        for (int i = 0; i < 8 && digits; ++i) {
+            digits = raw[i] >= '0' && raw[i] <= '9';
+            v[i] = raw[i] - '0';
+        }
+        if (digits) {
+            const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+            const int m = v[4] * 10 + v[5];
+            const int d = v[6] * 10 + v[7];
+            if (y >= 1000 && QDate::isValid(y, m, d))
+                return formatParts(y, m, d, m_format);
+        }
+    }
+    const QDate date = storedDate(raw, avail);
+    return date.isValid() ? format(date) : QString();
 }
 
 bool TDateFormats::parse(QStringView text, QDate& date, QTime& time) const

@@ -19,6 +19,8 @@ class TDateFormats {
 public:
     void takeLocale(const QLocale& locale);
     QString format(const QDate& date) const;
+    // The text of a date field's stored bytes (see storedDate); empty when no date is stored.
+    QString storedText(const char* raw, int avail) const;
     // "date" or "date time" in one of the formats, or ISO 8601; time stays 00:00 without one.
     bool parse(QStringView text, QDate& date, QTime& time) const;
 

@@ -165,10 +165,8 @@ QString TFieldCodec::text(const TDbfField& f, const QByteArray& rec) const
     }
     case 'L':
         return (p[0] == 'T' || p[0] == 't') ? QStringLiteral("True") : QStringLiteral("False");
-    case 'D': {
-        const QDate date = storedDate(raw, avail);
-        return date.isValid() ? m_dates.format(date) : QString();
-    }
+    case 'D':
+        return m_dates.storedText(raw, avail);
     default:
         return {};
     }
