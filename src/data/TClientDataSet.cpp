@@ -1,7 +1,5 @@
 #include "data/TClientDataSet.h"
 
-#include "db/UReaders.h"
-
 #include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
@@ -278,8 +276,7 @@ void TClientDataSet::open()
 {
     close();
     TSession* reading = &m_session;
-    if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0
-        || ResultsHoldConnection(m_session)) {
+    if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0) {
         m_reader = std::make_unique<TSession>();
         m_reader->cloneFrom(m_session.config());
         try {

@@ -119,8 +119,7 @@ private:
     TSession& m_session;
     QStringList m_statement;
     // The rows are read on a session of their own where the driver cannot keep a half-read
-    // result while other statements run on its connection (QPSQL drops it, a streamed MariaDB
-    // result blocks it); elsewhere on the
+    // result while other statements run on its connection (QPSQL drops it); elsewhere on the
     // session itself.
     std::unique_ptr<TSession> m_reader;
     std::unique_ptr<TQuery> m_query;

@@ -45,9 +45,4 @@ std::unique_ptr<TResultReader> TReaderChoice::over(QSqlQuery& query) const
     }
 }
 
-bool ResultsHoldConnection(const TSession& session)
-{
-    return isMysql(session.config().LibraryName.trimmed().toUpper());
-}
-
 } // namespace quillmark

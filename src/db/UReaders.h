@@ -29,8 +29,4 @@ private:
     TCanceller* m_canceller = nullptr;   // the session's, where it may stop a half-read result
 };
 
-// Whether a half-read result of this session holds its connection: nothing else can run on
-// it until the result is closed (a streamed MariaDB result).
-bool ResultsHoldConnection(const TSession& session);
-
 } // namespace quillmark
