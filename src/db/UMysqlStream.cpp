@@ -28,7 +28,8 @@ MYSQL* connectionOf(const QSqlDatabase& db)
 // The driver's error text: the server's message, then the driver's.
 QString errorText(MYSQL* m, const char* what)
 {
-    const QString text = QString::fromUtf8(mysql_error(m)) + QStringLiteral(" QMYSQL: ") + QLatin1String(what);
+    const QString text = QString::fromUtf8(mysql_error(m)) + QStringLiteral(" QMYSQL: ")
+                         + QLatin1String(what);
     return text.trimmed();
 }
 
@@ -37,21 +38,38 @@ QMetaType qtType(int type, uint flags)
 {
     const bool u = flags & UNSIGNED_FLAG;
     switch (type) {
-    case MYSQL_TYPE_TINY: return QMetaType(u ? QMetaType::UChar : QMetaType::Char);
-    case MYSQL_TYPE_SHORT: return QMetaType(u ? QMetaType::UShort : QMetaType::Short);
-    case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24: return QMetaType(u ? QMetaType::UInt : QMetaType::Int);
-    case MYSQL_TYPE_YEAR: return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_TINY:
+        return QMetaType(u ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT:
+        return QMetaType(u ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return QMetaType(u ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR:
+        return QMetaType(QMetaType::Int);
     case MYSQL_TYPE_LONGLONG:
         return QMetaType(u ? QMetaType::ULongLong : QMetaType::LongLong);
-    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
         return QMetaType(QMetaType::Double);
-    case MYSQL_TYPE_DATE: return QMetaType(QMetaType::QDate);
-    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP: return QMetaType(QMetaType::QDateTime);
-    case MYSQL_TYPE_STRING: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_GEOMETRY: case 245 /* JSON */:
+    case MYSQL_TYPE_DATE:
+        return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+    case 245 /* JSON */:
         return QMetaType((flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
-    default: return QMetaType(QMetaType::QString);   // time (beyond 24 hours), enum, set, bit
+    default:
+        return QMetaType(QMetaType::QString); // time (beyond 24 hours), enum, set, bit
     }
 }
 
@@ -97,9 +115,8 @@ bool keepsDigits(const char* p, qsizetype n)
     const auto& gaps = zoneGaps();
     if (gaps.empty())
         return true;
-    const qint64 local = QDate(year, num(5, 2), num(8, 2)).toJulianDay() * 86400
-                         + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)
-                         - QDate(1970, 1, 1).toJulianDay() * 86400;
+    const qint64 local = QDate(year, num(5, 2), num(8, 2)).toJulianDay() * 86400 + num(11, 2) * 3600
+                         + num(14, 2) * 60 + num(17, 2) - QDate(1970, 1, 1).toJulianDay() * 86400;
     for (const auto& [from, to] : gaps)
         if (local >= from - 1 && local < to + 1)
             return false;
@@ -153,17 +170,29 @@ std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const Q
         s->m_flags.push_back(f.flags);
         TForm form = TForm::AsIs;
         switch (f.type) {
-        case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
         case MYSQL_TYPE_LONGLONG:
             // Leading zeros go in the driver's number.
             form = (f.flags & ZEROFILL_FLAG) ? TForm::Careful : TForm::AsIs;
             break;
-        case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
             form = s->m_exact ? TForm::AsIs : TForm::Careful;
             break;
-        case MYSQL_TYPE_YEAR: case MYSQL_TYPE_BIT: form = TForm::Careful; break;
-        case MYSQL_TYPE_DATE: form = TForm::Date; break;
-        case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_YEAR:
+        case MYSQL_TYPE_BIT:
+            form = TForm::Careful;
+            break;
+        case MYSQL_TYPE_DATE:
+            form = TForm::Date;
+            break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
             form = TForm::Timestamp;
             break;
         default:
@@ -225,10 +254,18 @@ QVariant TMysqlStream::value(int column)
         return QByteArray(data, size);
     QString val = QString::fromUtf8(data, size);
     switch (type.id()) {
-    case QMetaType::LongLong: return QVariant(val.toLongLong());
-    case QMetaType::ULongLong: return QVariant(val.toULongLong());
-    case QMetaType::Char: case QMetaType::Short: case QMetaType::Int: return QVariant(val.toInt());
-    case QMetaType::UChar: case QMetaType::UShort: case QMetaType::UInt: return QVariant(val.toUInt());
+    case QMetaType::LongLong:
+        return QVariant(val.toLongLong());
+    case QMetaType::ULongLong:
+        return QVariant(val.toULongLong());
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int:
+        return QVariant(val.toInt());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        return QVariant(val.toUInt());
     case QMetaType::Double: {
         if (m_exact)
             return val;
@@ -241,7 +278,7 @@ QVariant TMysqlStream::value(int column)
     case QMetaType::QDateTime:
         if (val.isEmpty())
             return QVariant(QDateTime());
-        if (val.size() == 14)   // an old server's "yyyyMMddhhmmss"
+        if (val.size() == 14) // an old server's "yyyyMMddhhmmss"
             val.insert(4, u'-').insert(7, u'-').insert(10, u'T').insert(13, u':').insert(16, u':');
         return QVariant(QDateTime::fromString(val, Qt::ISODate));
     default:
@@ -268,12 +305,14 @@ void TMysqlStream::appendText(int column, TTextPacket& out)
         out.append(data, size, TTextPacket::Bytes);
         done = true;
         break;
-    case TForm::Date: done = AppendIsoDate(data, size, out); break;
-    case TForm::Timestamp:
-        done = keepsDigits(data, size)
-               && AppendIsoTimestamp(data, size, nullptr, out);
+    case TForm::Date:
+        done = AppendIsoDate(data, size, out);
         break;
-    case TForm::Careful: break;
+    case TForm::Timestamp:
+        done = keepsDigits(data, size) && AppendIsoTimestamp(data, size, nullptr, out);
+        break;
+    case TForm::Careful:
+        break;
     }
     if (!done)
         AppendValueText(value(column), out);

@@ -39,15 +39,15 @@ private:
     void finish();
 
     TCanceller* m_canceller = nullptr;
-    void* m_mysql = nullptr;   // MYSQL*
-    void* m_res = nullptr;     // MYSQL_RES*
+    void* m_mysql = nullptr; // MYSQL*
+    void* m_res = nullptr;   // MYSQL_RES*
     char** m_row = nullptr;
     unsigned long* m_lengths = nullptr;
     bool m_end = false;
-    bool m_exact = true;       // decimals and doubles as text
+    bool m_exact = true; // decimals and doubles as text
     QString m_error;
     QSqlRecord m_record;
-    std::vector<int> m_types;    // MYSQL_TYPE_*
+    std::vector<int> m_types; // MYSQL_TYPE_*
     std::vector<uint> m_flags;
     std::vector<TForm> m_forms;
 };

@@ -78,23 +78,42 @@ void TPgReader::learnForms()
         if (PQfformat(res, c) != 0)
             continue;
         switch (PQftype(res, c)) {
-        case 20: case 21: case 23:                          // int8, int2, int4
-        case 25: case 1043: case 1042: case 19: case 18:    // text, varchar, bpchar, name, char
-        case 114: case 3802: case 142:                      // json, jsonb, xml
+        case 20:
+        case 21:
+        case 23: // int8, int2, int4
+        case 25:
+        case 1043:
+        case 1042:
+        case 19:
+        case 18: // text, varchar, bpchar, name, char
+        case 114:
+        case 3802:
+        case 142: // json, jsonb, xml
             m_forms[size_t(c)] = TForm::AsIs;
             break;
-        case 1700:   // numeric: every digit the server sent
+        case 1700: // numeric: every digit the server sent
             if (exact)
                 m_forms[size_t(c)] = TForm::AsIs;
             break;
-        case 16: m_forms[size_t(c)] = TForm::Boolean; break;
-        case 1082: m_forms[size_t(c)] = TForm::Date; break;
-        case 1083: m_forms[size_t(c)] = TForm::Time; break;
-        case 1114: m_forms[size_t(c)] = TForm::Timestamp; break;
+        case 16:
+            m_forms[size_t(c)] = TForm::Boolean;
+            break;
+        case 1082:
+            m_forms[size_t(c)] = TForm::Date;
+            break;
+        case 1083:
+            m_forms[size_t(c)] = TForm::Time;
+            break;
+        case 1114:
+            m_forms[size_t(c)] = TForm::Timestamp;
+            break;
         // The driver's session runs in UTC, so a timestamptz comes as "+00"; other zones the
         // careful way decides.
-        case 1184: m_forms[size_t(c)] = TForm::TimestampUtc; break;
-        default: break;
+        case 1184:
+            m_forms[size_t(c)] = TForm::TimestampUtc;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -123,11 +142,20 @@ void TPgReader::appendText(int column, TTextPacket& out)
         out.append(text[0] == 't' ? QByteArrayLiteral("True") : QByteArrayLiteral("False"));
         done = true;
         break;
-    case TForm::Date: done = AppendIsoDate(text, size, out); break;
-    case TForm::Time: done = AppendIsoTime(text, size, out); break;
-    case TForm::Timestamp: done = AppendIsoTimestamp(text, size, nullptr, out); break;
-    case TForm::TimestampUtc: done = AppendIsoTimestamp(text, size, "+00", out); break;
-    case TForm::Careful: break;
+    case TForm::Date:
+        done = AppendIsoDate(text, size, out);
+        break;
+    case TForm::Time:
+        done = AppendIsoTime(text, size, out);
+        break;
+    case TForm::Timestamp:
+        done = AppendIsoTimestamp(text, size, nullptr, out);
+        break;
+    case TForm::TimestampUtc:
+        done = AppendIsoTimestamp(text, size, "+00", out);
+        break;
+    case TForm::Careful:
+        break;
     }
     if (!done)
         AppendValueText(m_query.value(column), out);

@@ -29,10 +29,13 @@ public:
 private:
     enum class TForm : quint8 { AsIs, Boolean, Date, Time, Timestamp, TimestampUtc, Careful };
 
-    TPgReader(QSqlQuery& query, TCanceller* canceller) : TQtReader(query), m_canceller(canceller) {}
+    TPgReader(QSqlQuery& query, TCanceller* canceller)
+        : TQtReader(query)
+        , m_canceller(canceller)
+    {}
     void learnForms();
 
-    void* m_result = nullptr;   // the PGresult of the current row
+    void* m_result = nullptr; // the PGresult of the current row
     int m_row = 0;
     bool m_end = false;
     TCanceller* m_canceller;

@@ -16,7 +16,8 @@ bool isMysql(const QString& lib)
 }
 } // namespace
 
-TReaderChoice::TReaderChoice(TSession& session) : m_session(session)
+TReaderChoice::TReaderChoice(TSession& session)
+    : m_session(session)
 {
     const QString lib = session.config().LibraryName.trimmed().toUpper();
     if (lib == u"QSQLITE") {
@@ -39,9 +40,12 @@ std::unique_ptr<TResultReader> TReaderChoice::stream(const QString& sql) const
 std::unique_ptr<TResultReader> TReaderChoice::over(QSqlQuery& query) const
 {
     switch (m_driver) {
-    case TDriver::Sqlite: return TSqliteReader::create(query);
-    case TDriver::Postgres: return TPgReader::create(query, m_canceller);
-    default: return nullptr;
+    case TDriver::Sqlite:
+        return TSqliteReader::create(query);
+    case TDriver::Postgres:
+        return TPgReader::create(query, m_canceller);
+    default:
+        return nullptr;
     }
 }
 

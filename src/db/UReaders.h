@@ -26,7 +26,7 @@ private:
     enum class TDriver { Other, Sqlite, Postgres, Mysql };
     TSession& m_session;
     TDriver m_driver = TDriver::Other;
-    TCanceller* m_canceller = nullptr;   // the session's, where it may stop a half-read result
+    TCanceller* m_canceller = nullptr; // the session's, where it may stop a half-read result
 };
 
 } // namespace quillmark

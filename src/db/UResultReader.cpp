@@ -95,8 +95,8 @@ bool IsValidUtf8(const char* data, qsizetype size)
         if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         // Surrogates, noncharacters and the byte-order mark: the careful way decides.
-        if ((cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF)
-            || (cp & 0xFFFE) == 0xFFFE || cp == 0xFEFF)
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE
+            || cp == 0xFEFF)
             return false;
         p += more + 1;
     }

@@ -15,7 +15,7 @@ namespace quillmark {
 // instead of a QVariant per value.
 class TTextPacket {
 public:
-    enum TKind : quint8 { Null, Text, Bytes };   // Text is UTF-8; Bytes a blob as stored
+    enum TKind : quint8 { Null, Text, Bytes }; // Text is UTF-8; Bytes a blob as stored
 
     struct TValue {
         const char* data;
@@ -25,7 +25,9 @@ public:
         QByteArray bytes() const { return QByteArray::fromRawData(data, size); }
     };
 
-    explicit TTextPacket(int columns = 0) : m_columns(columns) {}
+    explicit TTextPacket(int columns = 0)
+        : m_columns(columns)
+    {}
     int columns() const { return m_columns; }
     int rows() const { return m_columns > 0 ? int(m_kinds.size()) / m_columns : 0; }
     bool isEmpty() const { return m_kinds.empty(); }
@@ -80,7 +82,7 @@ public:
     virtual bool next() = 0;
     virtual QString error() const = 0;
     virtual bool isNull(int column) = 0;
-    virtual QVariant value(int column) = 0;   // as the grid and the Data page take it
+    virtual QVariant value(int column) = 0; // as the grid and the Data page take it
     // The text form of the current row's value, exactly FieldText() of value().
     virtual void appendText(int column, TTextPacket& out);
     // Ends a result not read to its end, without reading the rest where the server allows.
@@ -95,7 +97,9 @@ void AppendValueText(const QVariant& value, TTextPacket& out);
 // Qt's own reading: every value through QSqlQuery.
 class TQtReader : public TResultReader {
 public:
-    explicit TQtReader(QSqlQuery& query) : m_query(query) {}
+    explicit TQtReader(QSqlQuery& query)
+        : m_query(query)
+    {}
     QSqlRecord record() const override;
     bool next() override;
     QString error() const override;

@@ -23,7 +23,10 @@ public:
     void appendText(int column, TTextPacket& out) override;
 
 private:
-    TSqliteReader(QSqlQuery& query, sqlite3_stmt* stmt) : m_query(query), m_stmt(stmt) {}
+    TSqliteReader(QSqlQuery& query, sqlite3_stmt* stmt)
+        : m_query(query)
+        , m_stmt(stmt)
+    {}
 
     QSqlQuery& m_query;
     sqlite3_stmt* m_stmt;

@@ -87,7 +87,8 @@ void appendDoubled(QByteArrayView text, char quote, QByteArray& out)
 } // namespace
 
 TTextLines::TTextLines(const QList<TFieldDef>& fields, const QList<int>& widths)
-    : m_fields(fields), m_widths(widths)
+    : m_fields(fields)
+    , m_widths(widths)
 {
     for (const TFieldDef& f : fields) {
         m_numeric.push_back(IsNumericFieldType(f.DataType));

@@ -17,10 +17,10 @@ namespace {
 
 struct Server {
     const char* name;
-    const char* driver;   // the Qt driver
-    const char* env;      // prefix of the QM_*_ variables; nullptr for an SQLite file
-    const char* create;   // %1: the table
-    const char* rows;     // inserted into %1
+    const char* driver; // the Qt driver
+    const char* env;    // prefix of the QM_*_ variables; nullptr for an SQLite file
+    const char* create; // %1: the table
+    const char* rows;   // inserted into %1
     // The columns a DBF field holds: no decimals of 30 digits, times, money texts or GUIDs.
     const char* dbf;
 };
@@ -34,7 +34,8 @@ const Server servers[] = {
      "ts timestamp, g guid)",
      "insert into %1 values (1, 2, 9223372036854775807, 1, 1.5, 12.5, "
      "'12345678901234567890.1234567890', 'Привет', 'ab', ' two\r\nlines, \"quoted\" ''x'' ', "
-     "x'00ff41', '2024-01-02', '03:04:05', '2024-01-02 03:04:05.5', '{0f8fad5b-d9cb-469f-a165-70867728950e}');"
+     "x'00ff41', '2024-01-02', '03:04:05', '2024-01-02 03:04:05.5', "
+     "'{0f8fad5b-d9cb-469f-a165-70867728950e}');"
      "insert into %1 values (2, -3, -1, 0, 1e20, 0.1, -0.5, '', 'Ж', cast(x'c328' as text), x'', "
      "'2024-02-29', '23:59:59.123', '2024-01-02 03:04:05', null);"
      "insert into %1 values (3, null, null, null, null, null, null, null, null, null, null, null, "
@@ -115,13 +116,14 @@ protected:
     {
         TQuery q(session);
         q.DriverText = driverText;
-        const QString columns = name.endsWith(u".dbf") ? QString::fromUtf8(GetParam().dbf) : QStringLiteral("*");
+        const QString columns = name.endsWith(u".dbf") ? QString::fromUtf8(GetParam().dbf)
+                                                       : QStringLiteral("*");
         q.setSQL({"select " + columns + " from " + table + " order by id"});
         const QString file = defs.path(name);
         shown.clear();
-        RunExport(q, TExportRequest{file, QStringLiteral("t"), dos}, stop,
-                  TExportHooks{[](const QString&) { return true; },
-                               [&shown](const QString& box) { shown = box; }});
+        RunExport(
+            q, TExportRequest{file, QStringLiteral("t"), dos}, stop,
+            TExportHooks{[](const QString&) { return true; }, [&shown](const QString& box) { shown = box; }});
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
@@ -140,8 +142,8 @@ TEST_P(DriverTextTest, ExportsTheSameBytesAsTheQtValues)
     const struct {
         const char* file;
         bool dos;
-    } cases[] = {{"a.txt", false}, {"a.csv", false}, {"a.sql", false}, {"dos.txt", true},
-                 {"dos.sql", true}, {"a.dbf", false}};
+    } cases[] = {{"a.txt", false},  {"a.csv", false},  {"a.sql", false},
+                 {"dos.txt", true}, {"dos.sql", true}, {"a.dbf", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QString boxBefore, boxNow;
@@ -169,7 +171,12 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
                 out << QString::number(v.metaType().id()) + u':' + FieldText(v);
         int c = 0;
         for (const TFieldDef& f : q.fields())
-            out << QStringLiteral("field %1: %2 %3 %4 %5").arg(c++).arg(f.DataType).arg(f.Size).arg(f.Precision).arg(f.Name);
+            out << QStringLiteral("field %1: %2 %3 %4 %5")
+                       .arg(c++)
+                       .arg(f.DataType)
+                       .arg(f.Size)
+                       .arg(f.Precision)
+                       .arg(f.Name);
         return out;
     };
     const QStringList now = rows(true);
@@ -184,9 +191,15 @@ TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
 {
     const QString many = GetParam().env == QByteArrayView("MY")
                              ? QStringLiteral("select seq, repeat('x', 100) from seq_1_to_300000")
-                             : GetParam().env ? QStringLiteral("select i, repeat('x', 100) from generate_series(1, 300000) i")
-                                              : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < 300000) select i, 'x' from s");
-    for (int round = 0; round < 2; ++round) {
+                         : GetParam().env
+                             ? QStringLiteral("select i, repeat('x', 100) from generate_series(1, 300000) i")
+                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from "
+                                              "s where i < 300000) select i, 'x' from s");
+    // The third round inside a transaction block, which closing the result must leave usable
+    // (on PostgreSQL a cancel there would abort the whole transaction).
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            exec("begin");
         TQuery q(session);
         q.setSQL({many});
         q.open();
@@ -200,6 +213,7 @@ TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
         EXPECT_EQ(FieldText(rows[0][0]), "2");
         EXPECT_TRUE(next.eof());
     }
+    exec("commit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
