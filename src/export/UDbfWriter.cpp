@@ -10,15 +10,15 @@ TDbfWriter::TDbfWriter() = default;
 
 TDbfWriter::~TDbfWriter() = default;
 
-void TDbfWriter::create(const QString& fileName, const QList<TDbfColumn>& columns)
+void TDbfWriter::create(const QString& fileName, const QList<dbf::TDbfFieldDef>& columns)
 {
     close();
     m_table = std::make_unique<dbf::TTableEngine>();
     const QFileInfo info(fileName);
     m_table->setTableName(info.fileName());
     m_table->setFilePath(info.absolutePath());
-    for (const TDbfColumn& c : columns)
-        m_table->fieldDefs().add(c.name, c.dataType, c.size, c.required, c.precision, c.scale);
+    for (const dbf::TDbfFieldDef& c : columns)
+        m_table->fieldDefs().add(c);
     m_table->createTable();
     m_table->open();
 }

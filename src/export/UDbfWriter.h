@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbf/UFieldDefs.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,16 +12,6 @@ namespace quillmark {
 
 namespace dbf { class TTableEngine; }
 
-// A column of the DBF table an export writes.
-struct TDbfColumn {
-    QString name;
-    int dataType = 0;   // TFieldType
-    int size = 0;
-    bool required = false;
-    int precision = 0;
-    int scale = 0;
-};
-
 // The export's side of the DBF engine.
 class TDbfWriter {
 public:
@@ -28,8 +20,9 @@ public:
     TDbfWriter(const TDbfWriter&) = delete;
     TDbfWriter& operator=(const TDbfWriter&) = delete;
 
-    // Creates the table (replacing any file of that name) and opens it. Throws.
-    void create(const QString& fileName, const QList<TDbfColumn>& columns);
+    // Creates the table (replacing any file of that name) from the engine's field definitions
+    // (data types are the layer's TFieldType codes) and opens it. Throws.
+    void create(const QString& fileName, const QList<dbf::TDbfFieldDef>& columns);
     void append();
     bool takesBytes(int index) const;   // memo, blob and picture fields
     static bool hasType(int dataType);   // whether a DBF field type is made from the data type

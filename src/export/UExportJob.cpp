@@ -196,25 +196,25 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
 
 // The DBF column of a result field. A type that has no DBF field of its own becomes a
 // character field holding its text; asText tells which, since such text must not be cut.
-TDbfColumn dbfColumnOf(const TFieldDef& f, bool& asText)
+dbf::TDbfFieldDef dbfColumnOf(const TFieldDef& f, bool& asText)
 {
     asText = false;
     switch (f.DataType) {
     case ftBCD: case ftFMTBcd:
         // A decimal's Size is its scale; the engine sizes the field from digits and scale.
-        return TDbfColumn{f.Name, f.DataType, f.Size, f.Required, f.Precision, f.Size};
+        return dbf::TDbfFieldDef{f.Name, f.DataType, f.Size, f.Required, f.Precision, f.Size};
     case ftWord:
-        return TDbfColumn{f.Name, ftInteger, 0, f.Required};
+        return dbf::TDbfFieldDef{f.Name, ftInteger, 0, f.Required};
     case ftBytes: case ftVarBytes:
-        return TDbfColumn{f.Name, ftBlob, 0, f.Required};
+        return dbf::TDbfFieldDef{f.Name, ftBlob, 0, f.Required};
     default:
         break;
     }
     if (TDbfWriter::hasType(f.DataType))
-        return TDbfColumn{f.Name, f.DataType, f.Size, f.Required, f.Precision};
+        return dbf::TDbfFieldDef{f.Name, f.DataType, f.Size, f.Required, f.Precision};
     asText = true;
     const int width = f.DataType == ftTime ? 12 : f.Size > 0 ? std::min(f.Size, 254) : 254;
-    return TDbfColumn{f.Name, ftString, width, f.Required};
+    return dbf::TDbfFieldDef{f.Name, ftString, width, f.Required};
 }
 
 QString exportDbf(TQuery& result, const TExportRequest& request, const std::atomic_bool& stop,
@@ -223,7 +223,7 @@ QString exportDbf(TQuery& result, const TExportRequest& request, const std::atom
     QString error;
     TDbfWriter table;
     try {
-        QList<TDbfColumn> columns;
+        QList<dbf::TDbfFieldDef> columns;
         QList<bool> asText;
         for (const TFieldDef& f : fieldsOf(result, source)) {
             bool text = false;
