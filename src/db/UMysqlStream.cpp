@@ -135,7 +135,7 @@ void discardResults(MYSQL* m)
 } // namespace
 
 std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const QString& sql,
-                                                 TCanceller* canceller)
+                                                 std::shared_ptr<TCanceller> canceller)
 {
     MYSQL* m = connectionOf(db);
     if (!m)
@@ -151,7 +151,8 @@ std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const Q
         throw TError(QStringLiteral("Cursor not returned from Query"));
     }
     std::unique_ptr<TMysqlStream> s(new TMysqlStream);
-    s->m_canceller = canceller;
+    s->m_canceller = std::move(canceller);
+    s->m_db = db;
     s->m_mysql = m;
     s->m_res = res;
     s->m_exact = db.numericalPrecisionPolicy() == QSql::HighPrecision;
@@ -213,11 +214,17 @@ void TMysqlStream::finish()
 {
     if (!m_res)
         return;
+    auto* res = static_cast<MYSQL_RES*>(m_res);
+    // A session closed first has freed the connection: the result is let go without it.
+    const bool live = connectionOf(m_db) == m_mysql;
+    if (!live)
+        res->handle = nullptr;
     // Reads what is left of the result (nothing much once the statement was stopped).
-    mysql_free_result(static_cast<MYSQL_RES*>(m_res));
+    mysql_free_result(res);
     m_res = nullptr;
     m_row = nullptr;
-    discardResults(static_cast<MYSQL*>(m_mysql));
+    if (live)
+        discardResults(static_cast<MYSQL*>(m_mysql));
 }
 
 bool TMysqlStream::next()

@@ -21,7 +21,7 @@ public:
     // A statement without rows throws "Cursor not returned from Query" after it has run.
     // canceller: the session's, which stops a half-read result.
     static std::unique_ptr<TResultReader> run(const QSqlDatabase& db, const QString& sql,
-                                              TCanceller* canceller);
+                                              std::shared_ptr<TCanceller> canceller);
     ~TMysqlStream() override;
 
     QSqlRecord record() const override { return m_record; }
@@ -38,7 +38,8 @@ private:
     TMysqlStream() = default;
     void finish();
 
-    TCanceller* m_canceller = nullptr;
+    std::shared_ptr<TCanceller> m_canceller; // inert once the session closed
+    QSqlDatabase m_db;       // to see whether the connection is still the one the result is on
     void* m_mysql = nullptr; // MYSQL*
     void* m_res = nullptr;   // MYSQL_RES*
     char** m_row = nullptr;

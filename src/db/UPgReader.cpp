@@ -38,12 +38,12 @@ PGconn* connectionOf(const QSqlDriver* driver)
 
 } // namespace
 
-std::unique_ptr<TResultReader> TPgReader::create(QSqlQuery& query, TCanceller* canceller)
+std::unique_ptr<TResultReader> TPgReader::create(QSqlQuery& query, std::shared_ptr<TCanceller> canceller)
 {
     const QVariant h = query.result() ? query.result()->handle() : QVariant();
     if (!h.isValid() || !isType(h, "PGresult*", "pg_result*"))
         return nullptr;
-    return std::unique_ptr<TResultReader>(new TPgReader(query, canceller));
+    return std::unique_ptr<TResultReader>(new TPgReader(query, std::move(canceller)));
 }
 
 bool TPgReader::outsideTransaction(const QSqlDatabase& db)

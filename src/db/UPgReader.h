@@ -18,7 +18,7 @@ class TPgReader : public TQtReader {
 public:
     // canceller: the session's, given only when the session was outside a transaction block as
     // the statement ran (a cancel inside one would abort the whole transaction).
-    static std::unique_ptr<TResultReader> create(QSqlQuery& query, TCanceller* canceller);
+    static std::unique_ptr<TResultReader> create(QSqlQuery& query, std::shared_ptr<TCanceller> canceller);
     static bool outsideTransaction(const QSqlDatabase& db);
 
     bool next() override;
@@ -29,16 +29,16 @@ public:
 private:
     enum class TForm : quint8 { AsIs, Boolean, Date, Time, Timestamp, TimestampUtc, Careful };
 
-    TPgReader(QSqlQuery& query, TCanceller* canceller)
+    TPgReader(QSqlQuery& query, std::shared_ptr<TCanceller> canceller)
         : TQtReader(query)
-        , m_canceller(canceller)
+        , m_canceller(std::move(canceller))
     {}
     void learnForms();
 
     void* m_result = nullptr; // the PGresult of the current row
     int m_row = 0;
     bool m_end = false;
-    TCanceller* m_canceller;
+    std::shared_ptr<TCanceller> m_canceller; // inert once the session closed
     std::vector<TForm> m_forms;
 };
 

@@ -25,10 +25,10 @@ TReaderChoice::TReaderChoice(TSession& session)
     } else if (lib == u"QPSQL") {
         m_driver = TDriver::Postgres;
         if (TPgReader::outsideTransaction(session.db()))
-            m_canceller = session.canceller().get();
+            m_canceller = session.canceller();
     } else if (isMysql(lib)) {
         m_driver = TDriver::Mysql;
-        m_canceller = session.canceller().get();
+        m_canceller = session.canceller();
     }
 }
 

@@ -26,7 +26,8 @@ private:
     enum class TDriver { Other, Sqlite, Postgres, Mysql };
     TSession& m_session;
     TDriver m_driver = TDriver::Other;
-    TCanceller* m_canceller = nullptr; // the session's, where it may stop a half-read result
+    // The session's, where it may stop a half-read result; inert once the session closed.
+    std::shared_ptr<TCanceller> m_canceller;
 };
 
 } // namespace quillmark

@@ -214,6 +214,15 @@ TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
         EXPECT_TRUE(next.eof());
     }
     exec("commit");
+    // A result still open as its session closes goes without touching the closed connection.
+    {
+        TQuery q(session);
+        q.setSQL({many});
+        q.open();
+        EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
+        session.close();
+    }
+    session.open();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
