@@ -1,16 +1,15 @@
 #include "mainwindow/uMain.h"
 
 #include "app/TBusyCursor.h"
-#include "base/TError.h"
 #include "app/TPrompts.h"
-#include "app/UNavigator.h"
 #include "app/UFontSpec.h"
+#include "app/UNavigator.h"
 #include "app/uDM.h"
+#include "base/TError.h"
 #include "connections/uLogin.h"
-#include "data/TClientDataSet.h"
+#include "data/TfDataPage.h"
 #include "db/TSchema.h"
 #include "db/USqlName.h"
-#include "export/TSaveThread.h"
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
 #include "mainwindow/TRunIndicator.h"
@@ -26,8 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +58,11 @@ constexpr int TableReportRole = Qt::UserRole;
 // Page changes the window makes itself; the caller runs the page-change steps once afterwards.
 class TQuietPages final {
 public:
-    explicit TQuietPages(int& counter) : m_counter(counter) { ++m_counter; }
+    explicit TQuietPages(int& counter)
+        : m_counter(counter)
+    {
+        ++m_counter;
+    }
     ~TQuietPages() { --m_counter; }
     TQuietPages(const TQuietPages&) = delete;
     TQuietPages& operator=(const TQuietPages&) = delete;
@@ -93,7 +96,9 @@ QString nameWithoutExtension(const QString& path)
 } // namespace
 
 TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent), m_dm(dm), m_prompts(prompts)
+    : QMainWindow(parent)
+    , m_dm(dm)
+    , m_prompts(prompts)
     , m_resDir(dm.settings.read(settings::ResDir))
     , m_queryDir(dm.settings.read(settings::QueryDir))
 {
@@ -116,21 +121,17 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     m_nextQueryNumber = 1;
     setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
     setWindowTitle(Caption + m_dm.CurrentAlias);
-    createDataPage();   // its read-only flag from Options/ReadOnlyDataTab
-    applyDataFont();
+    // The Data page took its read-only flag from Options/ReadOnlyDataTab.
+    PageData->applyDataFont(font());
     m_treeWidth = m_dm.settings.read(settings::TreeViewWidth);
-    m_dataMemoHeight = m_dm.settings.read(settings::DataMemoViewHeight);
     Splitter1->setSizes({m_treeWidth, 100000});
-    MemoSplit->setSizes({m_dataMemoHeight, 100000});
-    if (m_dm.settings.read(TBoolSetting{settings::ShowDataMemoView.section,
-                                        settings::ShowDataMemoView.key,
+    if (m_dm.settings.read(TBoolSetting{settings::ShowDataMemoView.section, settings::ShowDataMemoView.key,
                                         acShowMemoView->isChecked()}))
         runAction(acShowMemoView);
 
     // The idle refresh of the enabling rules.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                &TfMain::UpdateActions);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfMain::UpdateActions);
     setWindowState(windowState() | Qt::WindowMaximized);
     UpdateActions();
 }
@@ -138,9 +139,8 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
 TfMain::~TfMain()
 {
     // The Data page's query runs on the main session: it goes first.
-    if (m_dataJob)
-        m_dataJob->stop();
-    CloseDataPage();
+    PageData->acStopSaveResExecute();
+    PageData->CloseDataPage();
     DisconnectMainSession(m_dm);
     {
         const QSignalBlocker block(TreeView);
@@ -151,12 +151,12 @@ TfMain::~TfMain()
             tab->ReleaseQueryTab();
     if (m_shownOnce)
         m_treeWidth = PanelTreeView->width();
-    if (m_shownOnce && !MemoView->isHidden())
-        m_dataMemoHeight = MemoView->height();
+    if (m_shownOnce)
+        PageData->keepMemoHeight();
     // Nothing may leave a destructor: a failed write shows its box and the program ends.
     try {
         m_dm.settings.write(settings::TreeViewWidth, m_treeWidth);
-        m_dm.settings.write(settings::DataMemoViewHeight, m_dataMemoHeight);
+        m_dm.settings.write(settings::DataMemoViewHeight, PageData->memoHeight());
         m_dm.settings.write(settings::ShowDataMemoView, acShowMemoView->isChecked());
     } catch (const std::exception& e) {
         m_prompts.defaultError(errorText(e));
@@ -164,8 +164,8 @@ TfMain::~TfMain()
 }
 
 QAction* TfMain::makeAction(QAction*& member, const char* name, const QString& category,
-                            const QString& caption, const QString& hint, const QKeySequence& key,
-                            TRule rule, const QIcon& icon)
+                            const QString& caption, const QString& hint, const QKeySequence& key, TRule rule,
+                            const QIcon& icon)
 {
     member = new QAction(icon, caption, this);
     QAction* a = member;
@@ -195,110 +195,102 @@ void TfMain::createActions()
                QKeySequence(Qt::CTRL | Qt::Key_O), R::A, icon(QStyle::SP_DialogOpenButton));
     makeAction(acFileSave, "acFileSave", file, tr("&Save"), tr("Save query"),
                QKeySequence(Qt::CTRL | Qt::Key_S), R::A, icon(QStyle::SP_DialogSaveButton));
-    makeAction(acFileSaveAs, "acFileSaveAs", file, tr("Save &As..."), tr("Save query as"), {},
-               R::A);
+    makeAction(acFileSaveAs, "acFileSaveAs", file, tr("Save &As..."), tr("Save query as"), {}, R::A);
     makeAction(acSaveAll, "acSaveAll", file, tr("Sa&ve All"), tr("Save all queries"), {}, R::A);
     makeAction(acFileClose, "acFileClose", file, tr("&Close"), tr("Close query"),
                QKeySequence(Qt::CTRL | Qt::Key_F4), R::A, icon(QStyle::SP_DialogCloseButton));
-    makeAction(acCloseAll, "acCloseAll", file, tr("C&lose All"), tr("Close all queries"), {},
-               R::A);
+    makeAction(acCloseAll, "acCloseAll", file, tr("C&lose All"), tr("Close all queries"), {}, R::A);
     makeAction(acExit, "acExit", file, tr("E&xit"), tr("Exit"), {}, R::Always,
                icon(QStyle::SP_TitleBarCloseButton));
-    makeAction(acExec, "acExec", editor, tr("Execute"), tr("Execute query (F9)"),
-               QKeySequence(Qt::Key_F9), R::Always, icon(QStyle::SP_MediaPlay));
+    makeAction(acExec, "acExec", editor, tr("Execute"), tr("Execute query (F9)"), QKeySequence(Qt::Key_F9),
+               R::Always, icon(QStyle::SP_MediaPlay));
     makeAction(acInsertName, "acInsertName", editor, tr("&Insert to Editor"),
                tr("Insert table name or field name to editor"), QKeySequence(Qt::Key_F5), R::C);
-    makeAction(acInsertSelect, "acInsertSelect", editor, tr("Insert \"SELECT * FROM ...\""), {},
-               {}, R::C);
-    makeAction(acInsertCount, "acInsertCount", editor,
-               tr("Insert \"SELECT COUNT(*) FROM ...\""), {}, {}, R::C);
-    makeAction(acConnect, "acConnect", data, tr("Connect ..."), tr("Connect to DB"), {},
-               R::Always, icon(QStyle::SP_DriveNetIcon));
-    makeAction(acRefreshTree, "acRefreshTree", data, tr("Refresh table tree"),
-               tr("Refresh list of tables"), {}, R::B, icon(QStyle::SP_BrowserReload));
-    makeAction(acGetAllTableList, "acGetAllTableList", data, tr("Get full table list"), {}, {},
+    makeAction(acInsertSelect, "acInsertSelect", editor, tr("Insert \"SELECT * FROM ...\""), {}, {}, R::C);
+    makeAction(acInsertCount, "acInsertCount", editor, tr("Insert \"SELECT COUNT(*) FROM ...\""), {}, {},
+               R::C);
+    makeAction(acConnect, "acConnect", data, tr("Connect ..."), tr("Connect to DB"), {}, R::Always,
+               icon(QStyle::SP_DriveNetIcon));
+    makeAction(acRefreshTree, "acRefreshTree", data, tr("Refresh table tree"), tr("Refresh list of tables"),
+               {}, R::B, icon(QStyle::SP_BrowserReload));
+    makeAction(acGetAllTableList, "acGetAllTableList", data, tr("Get full table list"), {}, {}, R::Always);
+    makeAction(acGetPatternTableList, "acGetPatternTableList", data, tr("Get table list for pattern"), {}, {},
                R::Always);
-    makeAction(acGetPatternTableList, "acGetPatternTableList", data,
-               tr("Get table list for pattern"), {}, {}, R::Always);
-    makeAction(acLoadFromFile, "acLoadFromFile", data, tr("Load from file"),
-               tr("Load data from text file"), {}, R::B, icon(QStyle::SP_ArrowUp));
-    makeAction(acSaveResult, "acSaveResult", data, tr("Export to file"), tr("Export to file"),
-               {}, R::B, icon(QStyle::SP_DialogSaveButton));
+    makeAction(acLoadFromFile, "acLoadFromFile", data, tr("Load from file"), tr("Load data from text file"),
+               {}, R::B, icon(QStyle::SP_ArrowUp));
+    makeAction(acSaveResult, "acSaveResult", data, tr("Export to file"), tr("Export to file"), {}, R::B,
+               icon(QStyle::SP_DialogSaveButton));
     acSaveResult->setEnabled(false);
-    makeAction(acStopSaveRes, "acStopSaveRes", data, tr("Stop exporting"), tr("Stop exporting"),
-               {}, R::Always, icon(QStyle::SP_BrowserStop));
+    makeAction(acStopSaveRes, "acStopSaveRes", data, tr("Stop exporting"), tr("Stop exporting"), {},
+               R::Always, icon(QStyle::SP_BrowserStop));
     acStopSaveRes->setVisible(false);
-    makeAction(acRefreshData, "acRefreshData", data, tr("Refresh data (F9)"),
-               tr("Refresh data (F9)"), {}, R::B, icon(QStyle::SP_BrowserReload));
+    makeAction(acRefreshData, "acRefreshData", data, tr("Refresh data (F9)"), tr("Refresh data (F9)"), {},
+               R::B, icon(QStyle::SP_BrowserReload));
     acRefreshData->setEnabled(false);
-    makeAction(acApplyUpdates, "acApplyUpdates", data, tr("ApplyUpdates"), tr("Apply updates"),
-               {}, R::B, icon(QStyle::SP_DialogApplyButton));
-    makeAction(acCancelUpdates, "acCancelUpdates", data, tr("CancelUpdates"),
-               tr("Cancel updates"), {}, R::B, icon(QStyle::SP_DialogCancelButton));
+    makeAction(acApplyUpdates, "acApplyUpdates", data, tr("ApplyUpdates"), tr("Apply updates"), {}, R::B,
+               icon(QStyle::SP_DialogApplyButton));
+    makeAction(acCancelUpdates, "acCancelUpdates", data, tr("CancelUpdates"), tr("Cancel updates"), {}, R::B,
+               icon(QStyle::SP_DialogCancelButton));
     makeAction(acShowMemoView, "acShowMemoView", data, tr("Show/hide memo viewer"),
-               tr("Show/hide memo viewer"), {}, R::Always,
-               icon(QStyle::SP_FileDialogDetailedView));
+               tr("Show/hide memo viewer"), {}, R::Always, icon(QStyle::SP_FileDialogDetailedView));
     acShowMemoView->setCheckable(true);
     makeAction(acFilter, "acFilter", data, tr("Filter"), {}, {}, R::B,
                icon(QStyle::SP_FileDialogContentsView));
     acFilter->setVisible(false);
     acFilter->setEnabled(false);
-    makeAction(acEditUndo, "acEditUndo", edit, tr("&Undo"), {},
-               QKeySequence(Qt::ALT | Qt::Key_Backspace), R::D,
-               theme("edit-undo", QStyle::SP_ArrowBack));
+    makeAction(acEditUndo, "acEditUndo", edit, tr("&Undo"), {}, QKeySequence(Qt::ALT | Qt::Key_Backspace),
+               R::D, theme("edit-undo", QStyle::SP_ArrowBack));
     makeAction(acEditRedo, "acEditRedo", edit, tr("R&edo"), {},
                QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), R::D,
                theme("edit-redo", QStyle::SP_ArrowForward));
-    makeAction(acEditCopy, "acEditCopy", edit, tr("&Copy"), {},
-               QKeySequence(Qt::CTRL | Qt::Key_C), R::D, theme("edit-copy", QStyle::SP_FileLinkIcon));
-    makeAction(acEditCut, "acEditCut", edit, tr("Cu&t"), {}, QKeySequence(Qt::CTRL | Qt::Key_X),
-               R::D, QIcon::fromTheme(QStringLiteral("edit-cut")));
-    makeAction(acEditDel, "acEditDel", edit, tr("&Delete"), {},
-               QKeySequence(Qt::CTRL | Qt::Key_Delete), R::D,
+    makeAction(acEditCopy, "acEditCopy", edit, tr("&Copy"), {}, QKeySequence(Qt::CTRL | Qt::Key_C), R::D,
+               theme("edit-copy", QStyle::SP_FileLinkIcon));
+    makeAction(acEditCut, "acEditCut", edit, tr("Cu&t"), {}, QKeySequence(Qt::CTRL | Qt::Key_X), R::D,
+               QIcon::fromTheme(QStringLiteral("edit-cut")));
+    makeAction(acEditDel, "acEditDel", edit, tr("&Delete"), {}, QKeySequence(Qt::CTRL | Qt::Key_Delete), R::D,
                theme("edit-delete", QStyle::SP_TrashIcon));
-    makeAction(acEditPaste, "acEditPaste", edit, tr("&Paste"), {},
-               QKeySequence(Qt::CTRL | Qt::Key_V), R::D, QIcon::fromTheme(QStringLiteral("edit-paste")));
+    makeAction(acEditPaste, "acEditPaste", edit, tr("&Paste"), {}, QKeySequence(Qt::CTRL | Qt::Key_V), R::D,
+               QIcon::fromTheme(QStringLiteral("edit-paste")));
     makeAction(acEditSelectAll, "acEditSelectAll", edit, tr("Select &All"), {},
                QKeySequence(Qt::CTRL | Qt::Key_A), R::D);
-    makeAction(acFind, "acFind", edit, tr("&Find..."), {}, QKeySequence(Qt::CTRL | Qt::Key_F),
-               R::D, theme("edit-find", QStyle::SP_FileDialogContentsView));
-    makeAction(acReplace, "acReplace", edit, tr("&Replace..."), {},
-               QKeySequence(Qt::CTRL | Qt::Key_R), R::D);
-    makeAction(acSearchAgain, "acSearchAgain", edit, tr("&Search again"), {},
-               QKeySequence(Qt::Key_F3), R::D);
+    makeAction(acFind, "acFind", edit, tr("&Find..."), {}, QKeySequence(Qt::CTRL | Qt::Key_F), R::D,
+               theme("edit-find", QStyle::SP_FileDialogContentsView));
+    makeAction(acReplace, "acReplace", edit, tr("&Replace..."), {}, QKeySequence(Qt::CTRL | Qt::Key_R), R::D);
+    makeAction(acSearchAgain, "acSearchAgain", edit, tr("&Search again"), {}, QKeySequence(Qt::Key_F3), R::D);
     makeAction(acPreference, "acPreference", QString(), tr("&Preference"), {}, {}, R::Always);
-    makeAction(acAbout, "acAbout", QString(), tr("&About"), tr("Information about program"), {},
-               R::Always, icon(QStyle::SP_MessageBoxInformation));
+    makeAction(acAbout, "acAbout", QString(), tr("&About"), tr("Information about program"), {}, R::Always,
+               icon(QStyle::SP_MessageBoxInformation));
 
-    const std::pair<QAction*, void (TfMain::*)()> handlers[] = {
-        {acFileNew, &TfMain::acFileNewExecute},
-        {acFileOpen, &TfMain::acFileOpenExecute},
-        {acFileSave, &TfMain::acFileSaveExecute},
-        {acFileSaveAs, &TfMain::acFileSaveAsExecute},
-        {acSaveAll, &TfMain::acSaveAllExecute},
-        {acFileClose, &TfMain::acFileCloseExecute},
-        {acCloseAll, &TfMain::acCloseAllExecute},
+    auto page = [this](void (TfDataPage::*handler)()) { return [this, handler] { (PageData->*handler)(); }; };
+    const std::pair<QAction*, std::function<void()>> handlers[] = {
+        {acFileNew, [this] { acFileNewExecute(); }},
+        {acFileOpen, [this] { acFileOpenExecute(); }},
+        {acFileSave, [this] { acFileSaveExecute(); }},
+        {acFileSaveAs, [this] { acFileSaveAsExecute(); }},
+        {acSaveAll, [this] { acSaveAllExecute(); }},
+        {acFileClose, [this] { acFileCloseExecute(); }},
+        {acCloseAll, [this] { acCloseAllExecute(); }},
         {acExit, nullptr},
-        {acExec, &TfMain::acExecExecute},
-        {acInsertName, &TfMain::acInsertNameExecute},
-        {acInsertSelect, &TfMain::acInsertSelectExecute},
-        {acInsertCount, &TfMain::acInsertCountExecute},
-        {acConnect, &TfMain::acConnectExecute},
-        {acRefreshTree, &TfMain::acRefreshTreeExecute},
-        {acGetAllTableList, &TfMain::acRefreshTreeExecute},
-        {acGetPatternTableList, &TfMain::acGetPatternTableListExecute},
-        {acShowMemoView, &TfMain::acShowMemoViewExecute},
-        {acStopSaveRes, &TfMain::acStopSaveResExecute},
-        {acRefreshData, &TfMain::acRefreshDataExecute},
-        {acApplyUpdates, &TfMain::acApplyUpdatesExecute},
-        {acCancelUpdates, &TfMain::acCancelUpdatesExecute},
-        {acSaveResult, &TfMain::acSaveResultExecute},
-        {acLoadFromFile, &TfMain::acLoadFromFileExecute},
-        {acFind, &TfMain::acFindExecute},
-        {acReplace, &TfMain::acReplaceExecute},
-        {acSearchAgain, &TfMain::acSearchAgainExecute},
-        {acPreference, &TfMain::acPreferenceExecute},
-        {acAbout, &TfMain::acAboutExecute},
+        {acExec, [this] { acExecExecute(); }},
+        {acInsertName, [this] { acInsertNameExecute(); }},
+        {acInsertSelect, [this] { acInsertSelectExecute(); }},
+        {acInsertCount, [this] { acInsertCountExecute(); }},
+        {acConnect, [this] { acConnectExecute(); }},
+        {acRefreshTree, [this] { acRefreshTreeExecute(); }},
+        {acGetAllTableList, [this] { acRefreshTreeExecute(); }},
+        {acGetPatternTableList, [this] { acGetPatternTableListExecute(); }},
+        {acShowMemoView, page(&TfDataPage::acShowMemoViewExecute)},
+        {acStopSaveRes, page(&TfDataPage::acStopSaveResExecute)},
+        {acRefreshData, page(&TfDataPage::acRefreshDataExecute)},
+        {acApplyUpdates, page(&TfDataPage::acApplyUpdatesExecute)},
+        {acCancelUpdates, page(&TfDataPage::acCancelUpdatesExecute)},
+        {acSaveResult, page(&TfDataPage::acSaveResultExecute)},
+        {acLoadFromFile, page(&TfDataPage::acLoadFromFileExecute)},
+        {acFind, [this] { acFindExecute(); }},
+        {acReplace, [this] { acReplaceExecute(); }},
+        {acSearchAgain, [this] { acSearchAgainExecute(); }},
+        {acPreference, [this] { acPreferenceExecute(); }},
+        {acAbout, [this] { acAboutExecute(); }},
     };
     for (const auto& [action, handler] : handlers) {
         if (!handler)
@@ -308,12 +300,12 @@ void TfMain::createActions()
             for (const TActionDef& d : m_actions)
                 if (d.action == action && !ruleEnabled(action, d.rule))
                     return;
-            (this->*handler)();
+            handler();
         });
     }
     connect(acExit, &QAction::triggered, this, &QWidget::close);
-    for (QAction* a : {acEditUndo, acEditRedo, acEditCopy, acEditCut, acEditDel, acEditPaste,
-                       acEditSelectAll}) {
+    for (QAction* a :
+         {acEditUndo, acEditRedo, acEditCopy, acEditCut, acEditDel, acEditPaste, acEditSelectAll}) {
         connect(a, &QAction::triggered, this, [this, a] {
             if (editRuleEnabled(a))
                 acEditExecute(a);
@@ -328,8 +320,7 @@ void TfMain::createMenus()
     QMenu* m = bar->addMenu(tr("&DataBase"));
     m->addActions({acConnect, acRefreshTree});
     m = bar->addMenu(tr("&File"));
-    m->addActions({acFileNew, acFileOpen, acFileSave, acFileSaveAs, acSaveAll, acFileClose,
-                   acCloseAll});
+    m->addActions({acFileNew, acFileOpen, acFileSave, acFileSaveAs, acSaveAll, acFileClose, acCloseAll});
     m->addSeparator();
     m->addAction(acExit);
     m = bar->addMenu(tr("&Edit"));
@@ -441,59 +432,13 @@ void TfMain::createLayout()
     }
     PageControl->addTab(PageInfo, tr("Info"));
 
-    PageData = new QWidget;
-    PageData->setObjectName(QStringLiteral("PageData"));
-    {
-        auto* l = new QVBoxLayout(PageData);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        ToolBar2 = new QToolBar(PageData);
-        ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-        ToolBar2->setIconSize(QSize(16, 16));
-        QList<QToolButton*> navButtons;
-        DBNavigator = MakeNavigator(ToolBar2, 9, navButtons);
-        // The Data page's dataset enables them once it exists.
-        for (QToolButton* button : navButtons)
-            button->setEnabled(false);
-        ToolBar2->addWidget(DBNavigator);
-        ToolBar2->addActions({acRefreshData, acFilter});
-        ToolBar2->addSeparator();
-        ToolBar2->addActions({acSaveResult, acStopSaveRes});
-        ToolBar2->addSeparator();
-        ToolBar2->addActions({acApplyUpdates, acCancelUpdates});
-        ToolBar2->addSeparator();
-        ToolBar2->addAction(acShowMemoView);
-        l->addWidget(ToolBar2);
-
-        MemoSplit = new QSplitter(Qt::Vertical, PageData);
-        MemoSplit->setObjectName(QStringLiteral("MemoSplit"));
-        MemoSplit->setHandleWidth(3);
-        MemoSplit->setChildrenCollapsible(false);
-        MemoView = new QPlainTextEdit(MemoSplit);
-        MemoView->setObjectName(QStringLiteral("MemoView"));
-        MemoView->hide();
-        GridData = new QTableView(MemoSplit);
-        GridData->setObjectName(QStringLiteral("GridData"));
-        GridData->horizontalHeader()->setSectionsMovable(true);
-        QFont title = QApplication::font();
-        title.setPointSize(8);
-        GridData->horizontalHeader()->setFont(title);
-        MemoSplit->setStretchFactor(0, 0);
-        MemoSplit->setStretchFactor(1, 1);
-        l->addWidget(MemoSplit, 1);
-    }
-    PageControl->addTab(PageData, tr("Data"));
+    createDataPage();
 
     // Right-clicking the fixed pages shows the empty NilPopup, which means nothing.
-    for (QWidget* page : {PageInfo, PageData})
-        page->setContextMenuPolicy(Qt::PreventContextMenu);
-    for (QWidget* w : {static_cast<QWidget*>(MemoInfo), static_cast<QWidget*>(MemoView),
-                       static_cast<QWidget*>(GridData)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
-            EditPopup->popup(static_cast<QAbstractScrollArea*>(w)->viewport()->mapToGlobal(p));
-        });
-    }
+    PageInfo->setContextMenuPolicy(Qt::PreventContextMenu);
+    MemoInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MemoInfo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { EditPopup->popup(MemoInfo->viewport()->mapToGlobal(p)); });
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -519,8 +464,7 @@ void TfMain::createLayout()
         if (m_quietPages == 0)
             PageControlChange();
     });
-    connect(TreeView, &QTreeWidget::itemSelectionChanged, this,
-            [this] { TreeViewChange(selectedNode()); });
+    connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(selectedNode()); });
     connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TfMain::TreeViewDblClick);
     connect(TreeView, &QTreeWidget::itemExpanded, this, &TfMain::TreeViewExpanded);
     connect(TreeView, &QTreeWidget::itemCollapsed, this, &TfMain::TreeViewCollapsed);
@@ -531,12 +475,53 @@ void TfMain::createLayout()
         UpdateActions();
         TreePoupupMenu->popup(TreeView->viewport()->mapToGlobal(p));
     });
-    connect(Splitter1, &QSplitter::splitterMoved, this,
-            [this] { m_treeWidth = PanelTreeView->width(); });
-    connect(MemoSplit, &QSplitter::splitterMoved, this, [this] {
-        if (MemoView->isVisible())
-            m_dataMemoHeight = MemoView->height();
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_treeWidth = PanelTreeView->width(); });
+}
+
+void TfMain::createDataPage()
+{
+    PageData = new TfDataPage(m_dm, m_prompts,
+                              {acRefreshData, acFilter, acSaveResult, acStopSaveRes, acApplyUpdates,
+                               acCancelUpdates, acShowMemoView},
+                              EditPopup);
+    PageControl->addTab(PageData, tr("Data"));
+    PageData->setExportAsker([this](const QString& proposed, QString& fileName, bool& dos) {
+        return askExportTarget(proposed, fileName, dos);
     });
+    connect(PageData, &TfDataPage::sortRequested, this,
+            [this](const QString& field) { showSelectedRows(field); });
+    connect(PageData, &TfDataPage::tableKept, this, &TfMain::selectShownTable);
+    connect(PageData, &TfDataPage::activityChanged, this, [this] {
+        const QString& text = PageData->activityText();
+        if (PageControl->currentIndex() == 1 || text.isEmpty())
+            setStatusText(2, text);
+        UpdateActions();
+    });
+}
+
+void TfMain::showSelectedRows(const QString& sortField)
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (node && node->parent())
+        node = node->parent();
+    if (PageData->OpenTableRows(node ? node->text(0) : QString(), sortField))
+        setStatusText(1, PageData->dataStatement().sortClause());
+}
+
+void TfMain::selectShownTable(const QString& shown)
+{
+    QTreeWidgetItem* current = selectedNode();
+    if (current && current->parent())
+        current = current->parent();
+    if (current && current->text(0) == shown)
+        return;
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = TreeView->topLevelItem(i);
+        if (node->text(0) == shown) {
+            TreeView->setCurrentItem(node);
+            return;
+        }
+    }
 }
 
 void TfMain::showEvent(QShowEvent* event)
@@ -570,7 +555,7 @@ bool TfMain::event(QEvent* event)
 void TfMain::closeEvent(QCloseEvent* event)
 {
     // Asked first, so that Cancel leaves every job and tab as it was.
-    if (!settleDataChanges()) {
+    if (!PageData->settleDataChanges()) {
         event->ignore();
         return;
     }
@@ -607,8 +592,7 @@ TfQuery* TfMain::queryTab(int pageIndex) const
 {
     if (pageIndex < FirstQueryPage || pageIndex >= PageControl->count())
         return nullptr;
-    return PageControl->widget(pageIndex)->findChild<TfQuery*>(QString(),
-                                                               Qt::FindDirectChildrenOnly);
+    return PageControl->widget(pageIndex)->findChild<TfQuery*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TfQuery* TfMain::activeQueryTab() const
@@ -637,14 +621,14 @@ bool TfMain::ruleEnabled(QAction* a, TRule rule) const
         return queryActive;
     case TRule::B:
         if (a == acApplyUpdates || a == acCancelUpdates)
-            return dataChangeCount() > 0;
+            return PageData->dataChangeCount() > 0;
         if (a == acRefreshTree)
             return connected;
         if (a == acLoadFromFile)
             return selectedNode() != nullptr;
         if (a == acSaveResult)
-            return !dataExportRunning() && dataOpen();
-        return dataOpen();
+            return !PageData->dataExportRunning() && PageData->dataOpen();
+        return PageData->dataOpen();
     case TRule::C:
         return selectedNode() != nullptr && queryActive;
     case TRule::D:
@@ -678,12 +662,12 @@ TfMain::TFocusKind TfMain::focusKind(QWidget** control) const
         return TFocusKind::None;
     }
     if (auto* view = qobject_cast<QTableView*>(f)) {
-        if (view == GridData || view->objectName() == QLatin1String("DBGrid"))
+        if (view == PageData->GridData || view->objectName() == QLatin1String("DBGrid"))
             return TFocusKind::Grid;
         return TFocusKind::None;
     }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(f)) {
-        if (memo == MemoView)
+        if (memo == PageData->MemoView)
             return TFocusKind::DataMemo;
         if (memo == MemoInfo || (memo->isReadOnly() && memo->objectName() == u"MemoView"))
             return TFocusKind::PlainMemo;
@@ -755,7 +739,7 @@ void TfMain::UpdateActions()
 {
     for (const TActionDef& d : m_actions)
         d.action->setEnabled(ruleEnabled(d.action, d.rule));
-    acStopSaveRes->setVisible(dataExportRunning());
+    acStopSaveRes->setVisible(PageData->dataExportRunning());
 }
 
 bool TfMain::runAction(QAction* action)
@@ -858,11 +842,10 @@ bool TfMain::CreateQueryTab()
     frame->InitQueryTab();
     frame->setCompletionCatalog(&m_catalog);
     if (!ConnectQuerySession(m_dm, m_prompts, frame->session()))
-        return false;   // the sheet and its frame go with `sheet`
+        return false; // the sheet and its frame go with `sheet`
 
     TQuietPages quiet(m_quietPages);
-    const int index = PageControl->addTab(sheet.release(),
-                                          QStringLiteral("Query%1").arg(m_nextQueryNumber));
+    const int index = PageControl->addTab(sheet.release(), QStringLiteral("Query%1").arg(m_nextQueryNumber));
     PageControl->setCurrentIndex(index);
     ++m_nextQueryNumber;
     frame->Editor->setFocus();
@@ -880,8 +863,8 @@ bool TfMain::CreateQueryTab()
 
 bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& dos)
 {
-    const QString path = m_prompts.saveFile(this, tr("Export to file..."), m_resDir, proposed,
-                                            ExportFilter, QStringLiteral("txt"));
+    const QString path = m_prompts.saveFile(this, tr("Export to file..."), m_resDir, proposed, ExportFilter,
+                                            QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
     if (!mayReplace(path))
@@ -899,9 +882,8 @@ void TfMain::PageControlChange()
     setStatusText(1, QString());
     const int index = PageControl->currentIndex();
     if (index == 1) {
-        if (OpenTableRows(selectedNode()))
-            setStatusText(1, m_dataStatement.sortClause());
-        setStatusText(2, m_dataActivity);
+        showSelectedRows();
+        setStatusText(2, PageData->activityText());
     } else if (index == 0) {
         ShowNodeInfo(selectedNode());
         setStatusText(2, QString());
@@ -915,15 +897,14 @@ void TfMain::showPageRunStatus()
 {
     const int index = PageControl->currentIndex();
     TfQuery* tab = activeQueryTab();
-    RunIndicator->setSource(index == 1 ? m_dataRun : tab ? &tab->runStatus() : nullptr);
+    RunIndicator->setSource(index == 1 ? &PageData->dataRunStatus() : tab ? &tab->runStatus() : nullptr);
 }
 
 void TfMain::TreeViewChange(QTreeWidgetItem* node)
 {
     const int index = PageControl->currentIndex();
     if (index == 1) {
-        if (OpenTableRows(node))
-            setStatusText(1, m_dataStatement.sortClause());
+        showSelectedRows();
     } else if (index == 0)
         ShowNodeInfo(node);
 }
@@ -1015,8 +996,8 @@ bool TfMain::LoadTables(const QString& patterns, bool clear)
     const auto restore = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
     TreeView->clear();
     try {
-        const QStringList names =
-            LoadTableNames(m_tableList, m_dm.MainSession, m_dm.settings, patterns, clear);
+        const QStringList names = LoadTableNames(m_tableList, m_dm.MainSession, m_dm.settings, patterns,
+                                                 clear);
         m_dm.TableList = m_tableList.names();
         QList<QTreeWidgetItem*> items;
         items.reserve(names.size());
@@ -1065,8 +1046,7 @@ void TfMain::acFileNewExecute()
 
 void TfMain::acFileOpenExecute()
 {
-    const QString folder = m_openDlgFile.isEmpty() ? m_queryDir
-                                                   : QFileInfo(m_openDlgFile).absolutePath();
+    const QString folder = m_openDlgFile.isEmpty() ? m_queryDir : QFileInfo(m_openDlgFile).absolutePath();
     const QString path = m_prompts.openFile(this, tr("Open query"), folder, QueryFilter,
                                             QStringLiteral("sql"));
     if (path.isEmpty())
@@ -1087,8 +1067,7 @@ void TfMain::acFileOpenExecute()
 bool TfMain::mayReplace(const QString& path)
 {
     return !QFileInfo::exists(path)
-           || m_prompts.message(QStringLiteral("File ") + path
-                                    + QStringLiteral(" already exists! Replace?"),
+           || m_prompts.message(QStringLiteral("File ") + path + QStringLiteral(" already exists! Replace?"),
                                 QStringLiteral("Confirm!"), QMessageBox::Question,
                                 QMessageBox::Yes | QMessageBox::No)
                   == QMessageBox::Yes;
@@ -1097,8 +1076,7 @@ bool TfMain::mayReplace(const QString& path)
 QString TfMain::askSaveFileName(const QString& title, const QString& fileName)
 {
     m_saveDlgFile = fileName;
-    const QString path = m_prompts.saveFile(this, title, m_queryDir, m_saveDlgFile, QueryFilter,
-                                            QuerySuffix);
+    const QString path = m_prompts.saveFile(this, title, m_queryDir, m_saveDlgFile, QueryFilter, QuerySuffix);
     if (path.isEmpty())
         return {};
     m_saveDlgFile = path;
@@ -1155,7 +1133,7 @@ void TfMain::acSaveAllExecute()
         if (path.isEmpty()) {
             path = askSaveFileName(tr("Save Query..."), PageControl->tabText(i));
             if (path.isEmpty())
-                return;   // the remaining tabs are left as they are
+                return; // the remaining tabs are left as they are
         }
         // A failed write has shown its box and ends the command at this tab.
         if (!tab->SaveQueryFile(path))
@@ -1278,8 +1256,8 @@ void TfMain::acInsertCountExecute()
 {
     TfQuery* tab = activeQueryTab();
     if (QTreeWidgetItem* node = selectedNode(); tab && node)
-        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ")
-                           + selectTarget(m_dm.MainSession, node) + QLatin1Char(' '));
+        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ") + selectTarget(m_dm.MainSession, node)
+                           + QLatin1Char(' '));
 }
 
 void TfMain::acConnectExecute()
@@ -1288,14 +1266,14 @@ void TfMain::acConnectExecute()
     if (!ExecuteLogin(m_dm.settings, m_prompts, alias, user, password))
         return;
     // The changes still go to the database they were read from.
-    if (!settleDataChanges())
+    if (!PageData->settleDataChanges())
         return;
     {
         const QSignalBlocker block(TreeView);
         TreeView->clear();
     }
     MemoInfo->clear();
-    CloseDataPage();
+    PageData->CloseDataPage();
     runAction(acStopSaveRes);
     for (int i = FirstQueryPage; i < PageControl->count(); ++i)
         if (TfQuery* tab = queryTab(i))
@@ -1321,19 +1299,6 @@ void TfMain::acGetPatternTableListExecute()
         refreshTree(r.patternsText, r.clearTree);
 }
 
-void TfMain::acShowMemoViewExecute()
-{
-    if (acShowMemoView->isChecked()) {
-        MemoView->show();
-        MemoSplit->setSizes({m_dataMemoHeight, qMax(1, MemoSplit->height() - m_dataMemoHeight)});
-    } else {
-        if (MemoView->isVisible())
-            m_dataMemoHeight = MemoView->height();
-        MemoView->hide();
-    }
-    DataMemoFollow();
-}
-
 void TfMain::acFindExecute()
 {
     if (TfQuery* tab = activeQueryTab(); tab && ExecuteFind(*tab->Editor, m_search, m_prompts, this))
@@ -1342,8 +1307,7 @@ void TfMain::acFindExecute()
 
 void TfMain::acReplaceExecute()
 {
-    if (TfQuery* tab = activeQueryTab();
-        tab && ExecuteReplace(*tab->Editor, m_search, m_prompts, this))
+    if (TfQuery* tab = activeQueryTab(); tab && ExecuteReplace(*tab->Editor, m_search, m_prompts, this))
         setNoSearchYet(false);
 }
 
@@ -1351,13 +1315,6 @@ void TfMain::acSearchAgainExecute()
 {
     if (TfQuery* tab = activeQueryTab())
         ExecuteSearch(*tab->Editor, m_search, m_prompts);
-}
-
-void TfMain::applyDataFont()
-{
-    TFontSpec f;
-    m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), f, fromQFont(font()));
-    GridData->setFont(toQFont(f));
 }
 
 void TfMain::acPreferenceExecute()
@@ -1369,9 +1326,7 @@ void TfMain::acPreferenceExecute()
 
 void TfMain::ApplyPreferences()
 {
-    clData->setReadOnly(m_dm.settings.read(settings::ReadOnlyDataTab));
-    DataMemoFollow();
-    applyDataFont();
+    PageData->ApplyPreferences(font());
     for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
         TfQuery* tab = queryTab(i);
         if (!tab)
@@ -1381,8 +1336,7 @@ void TfMain::ApplyPreferences()
                                fromQFont(tab->Editor->font()));
         tab->Editor->setFont(toQFont(editor));
         TFontSpec data;
-        m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), data,
-                               fromQFont(tab->font()));
+        m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), data, fromQFont(tab->font()));
         tab->DBGrid->setFont(toQFont(data));
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/UDataStatement.h"
-#include "query/uFind.h"
 #include "query/TCompletionCatalog.h"
+#include "query/uFind.h"
 #include "query/uQuery.h"
 #include "schema/UTableTree.h"
 
@@ -30,12 +29,10 @@ class QTreeWidgetItem;
 
 namespace quillmark {
 
-class TClientDataSet;
 class TDM;
-class TSaveThread;
+class TfDataPage;
 class TPrompts;
 class TRunIndicator;
-class TRunStatus;
 class TTreeMouse;
 class TfQuery;
 
@@ -60,12 +57,7 @@ public:
     QTabWidget* PageControl = nullptr;
     QWidget* PageInfo = nullptr;
     QPlainTextEdit* MemoInfo = nullptr;
-    QWidget* PageData = nullptr;
-    QToolBar* ToolBar2 = nullptr;
-    QWidget* DBNavigator = nullptr;
-    QSplitter* MemoSplit = nullptr;
-    QPlainTextEdit* MemoView = nullptr;
-    QTableView* GridData = nullptr;
+    TfDataPage* PageData = nullptr;
     QStatusBar* StatusBar = nullptr;
     // At the status bar's right: what the current page runs, or ran last.
     TRunIndicator* RunIndicator = nullptr;
@@ -163,8 +155,6 @@ public:
     void acConnectExecute();
     void acRefreshTreeExecute();
     void acGetPatternTableListExecute();
-    void acShowMemoViewExecute();
-    void acStopSaveResExecute();
     void acEditExecute(QAction* action);
     void acFindExecute();
     void acReplaceExecute();
@@ -172,29 +162,9 @@ public:
     void acPreferenceExecute();
     void acAboutExecute();
 
-    // The Data page: its rows with their cached changes, the statement and sort state.
-    TClientDataSet* clData = nullptr;
-    const TDataStatement& dataStatement() const { return m_dataStatement; }
-    bool dataOpen() const;
-    int dataChangeCount() const;
-    bool dataExportRunning() const { return !m_dataJob.isNull(); }
-    TRunStatus& dataRunStatus() { return *m_dataRun; }
-    // The rows of the node's table (a field node: its parent), sorted by the field when one is
-    // given; false when the database refused the statement (its box has been shown).
-    bool OpenTableRows(QTreeWidgetItem* node, const QString& sortField = QString());
-    // Drops the rows and cached changes; the statement stays.
-    void CloseDataPage();
-    // Before cached changes would be dropped: "Confirm!" with their number. Yes applies them
-    // (false when that failed), No lets them go, Cancel gives false. True with none cached.
-    bool settleDataChanges();
-    void GridDataTitleClick(int section);
-    // Binds the memo viewer to the grid's current cell when it is shown.
-    void DataMemoFollow();
-    void acRefreshDataExecute();
-    void acApplyUpdatesExecute();
-    void acCancelUpdatesExecute();
-    void acSaveResultExecute();
-    void acLoadFromFileExecute();
+    // The Data page shows the selected table's rows (sorted by the field when one is given) and
+    // its sort clause goes to status panel 1.
+    void showSelectedRows(const QString& sortField = QString());
 
     void TreeViewChange(QTreeWidgetItem* node);
     void TreeViewDblClick(QTreeWidgetItem* node);
@@ -203,7 +173,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -214,9 +183,8 @@ private:
     };
     enum class TFocusKind { None, Grid, CellEditor, DataMemo, Tree, Editor, PlainMemo };
 
-    QAction* makeAction(QAction*& member, const char* name, const QString& category,
-                        const QString& caption, const QString& hint, const QKeySequence& key,
-                        TRule rule, const QIcon& icon = {});
+    QAction* makeAction(QAction*& member, const char* name, const QString& category, const QString& caption,
+                        const QString& hint, const QKeySequence& key, TRule rule, const QIcon& icon = {});
     void createActions();
     void createLayout();
     void createMenus();
@@ -237,27 +205,11 @@ private:
     bool mayReplace(const QString& path);
     // The save dialog, the replace question and the format question of an export.
     bool askExportTarget(const QString& proposed, QString& fileName, bool& dos);
-    void applyDataFont();
     void ApplyPreferences();
     void FormShow();
-
-    // The Data page.
     void createDataPage();
-    void updateDataNavigator();
-    void unbindDataMemo();
-    void commitDataMemo();
-    QString dataExportFileName() const;
-    void setDataActivity(const QString& text);
-    // Opens the rows of the statement as it stands; false after the database's error box.
-    bool openDataRows();
-    // ApplyUpdates with its error box; false when a change was refused.
-    bool applyDataChanges();
     // The tree's selection back on the table the Data page shows, where the tree lists it.
-    void selectShownTable();
-    // The grid's open cell editor: written to its cell, or closed without writing.
-    QWidget* dataCellEditor() const;
-    void commitDataEditor();
-    void discardDataEditor();
+    void selectShownTable(const QString& table);
 
     TDM& m_dm;
     TPrompts& m_prompts;
@@ -265,34 +217,24 @@ private:
     QLabel* m_panels[3] = {};
     QIcon m_images[tiCount];
     TTableList m_tableList;
-    TCompletionCatalog m_catalog;   // what the query editors complete
-    TTreeMouse* m_treeMouse = nullptr;   // owned by TreeView
+    TCompletionCatalog m_catalog;      // what the query editors complete
+    TTreeMouse* m_treeMouse = nullptr; // owned by TreeView
     bool m_noSearchYet = true;
     int m_saveOutcome = 0;
     int m_nextQueryNumber = 1;
     bool m_shownOnce = false;
-    int m_quietPages = 0;   // page changes made by the window itself run no page-change steps
+    int m_quietPages = 0; // page changes made by the window itself run no page-change steps
     int m_treeWidth = 257;
-    int m_dataMemoHeight = 89;
-    QString m_dataActivity;
-    QString m_resDir;          // Options/ResDir as it was when the window was created
-    QString m_queryDir;        // Options/QueryDir as it was when the window was created
-    QString m_openDlgFile;     // each file dialog keeps the name it last returned or was given
+    QString m_resDir;      // Options/ResDir as it was when the window was created
+    QString m_queryDir;    // Options/QueryDir as it was when the window was created
+    QString m_openDlgFile; // each file dialog keeps the name it last returned or was given
     QString m_saveDlgFile;
     TRememberedSearch m_search;
-    TDataStatement m_dataStatement;
-    QPointer<TSaveThread> m_dataJob;
-    TRunStatus* m_dataRun = nullptr;
-    QList<QToolButton*> m_dataNav;
-    QString m_memoField;   // the field the memo viewer shows, empty when unbound
-    int m_memoRow = -1;
 };
 
-// The filters of the export and load dialogs.
+// The filter of the export dialogs.
 inline const QString ExportFilter = QStringLiteral(
     "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|"
     "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
-inline const QString LoadFilter = QStringLiteral(
-    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|CSV files (*.csv)|*.csv|All files (*.*)|*.*");
 
 } // namespace quillmark

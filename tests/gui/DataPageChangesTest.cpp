@@ -20,7 +20,7 @@ protected:
     void showEdited()
     {
         showData();
-        window->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
+        window->PageData->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
         ASSERT_EQ(window->statusText(1), "ORDER BY name");
         ASSERT_TRUE(rows().setData(rows().index(0, rows().fieldIndex("name")), "Anna"));
         ASSERT_EQ(rows().ChangeCount(), 1);
@@ -29,7 +29,7 @@ protected:
     QStringList names() { return tableRows("select name from customers order by id"); }
     QToolButton* navigator(int button) const
     {
-        return window->DBNavigator->findChildren<QToolButton*>().value(button);
+        return window->PageData->DBNavigator->findChildren<QToolButton*>().value(button);
     }
 };
 
@@ -38,12 +38,12 @@ TEST_F(DataPageChangesTest, EveryStepThatWouldDropCachedChangesAsksFirst)
     using TAnswer = QMessageBox::StandardButton;
     const struct {
         const char* what;
-        std::function<void(TAnswer)> run;   // queues the answer to the question and runs
+        std::function<void(TAnswer)> run; // queues the answer to the question and runs
     } steps[] = {
         {"title click",
          [this](TAnswer a) {
              prompts.answerButton(a);
-             window->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("id"));
+             window->PageData->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("id"));
          }},
         {"another table",
          [this](TAnswer a) {
@@ -70,9 +70,10 @@ TEST_F(DataPageChangesTest, EveryStepThatWouldDropCachedChangesAsksFirst)
     for (const auto& step : steps) {
         for (const QMessageBox::StandardButton answer :
              {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
-            SCOPED_TRACE(std::string(step.what) + (answer == QMessageBox::Yes  ? ", Yes"
-                                                   : answer == QMessageBox::No ? ", No"
-                                                                               : ", Cancel"));
+            SCOPED_TRACE(std::string(step.what)
+                         + (answer == QMessageBox::Yes  ? ", Yes"
+                            : answer == QMessageBox::No ? ", No"
+                                                        : ", Cancel"));
             exec({"update customers set name = 'Ann' where id = 1"});
             showEdited();
             const bool closing = std::string(step.what) == "closing the window";
@@ -92,7 +93,7 @@ TEST_F(DataPageChangesTest, EveryStepThatWouldDropCachedChangesAsksFirst)
                 ASSERT_TRUE(rows().isOpen());
                 EXPECT_EQ(rows().ChangeCount(), 1);
                 EXPECT_EQ(rows().fieldText(0, rows().fieldIndex("name")), "Anna");
-                EXPECT_EQ(window->dataStatement().sortClause(), "ORDER BY name");
+                EXPECT_EQ(window->PageData->dataStatement().sortClause(), "ORDER BY name");
                 EXPECT_EQ(window->statusText(1), "ORDER BY name");
                 EXPECT_EQ(selectedText(), "customers");
                 EXPECT_TRUE(dm->MainSession.connected());
@@ -101,7 +102,7 @@ TEST_F(DataPageChangesTest, EveryStepThatWouldDropCachedChangesAsksFirst)
             } else if (rows().isOpen()) {
                 EXPECT_EQ(rows().ChangeCount(), 0);
             }
-            startSettings();   // the window's end closes the main session
+            startSettings(); // the window's end closes the main session
             prompts.asked.clear();
         }
     }
@@ -117,11 +118,10 @@ TEST_F(DataPageChangesTest, SeveralChangesAreCountedAndAFailedApplyStopsTheStep)
     const auto asked = boxes();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, "2 changes not applied! Apply?");
-    EXPECT_TRUE(asked[1].text.contains("changed or deleted by another user"))
-        << asked[1].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains("changed or deleted by another user")) << asked[1].text.toStdString();
     EXPECT_EQ(names(), QStringList({"Anna", "Bob"})) << "the change that could be written was";
     EXPECT_EQ(selectedText(), "customers") << "the other table is not shown";
-    EXPECT_EQ(window->dataStatement().tableName(), "customers");
+    EXPECT_EQ(window->PageData->dataStatement().tableName(), "customers");
     EXPECT_EQ(rows().ChangeCount(), 1) << "the refused change stays cached";
 }
 
@@ -130,15 +130,15 @@ TEST_F(DataPageChangesTest, CancelDropsWhatIsTypedInTheMemoViewer)
     showEdited();
     window->runAction(action("acShowMemoView"));
     const int note = rows().fieldIndex("note");
-    window->GridData->setCurrentIndex(rows().index(1, note));
-    ASSERT_EQ(window->MemoView->toPlainText(), "long note");
-    window->MemoView->setFocus();
-    window->MemoView->selectAll();
-    window->MemoView->insertPlainText("typed, not kept");
+    window->PageData->GridData->setCurrentIndex(rows().index(1, note));
+    ASSERT_EQ(window->PageData->MemoView->toPlainText(), "long note");
+    window->PageData->MemoView->setFocus();
+    window->PageData->MemoView->selectAll();
+    window->PageData->MemoView->insertPlainText("typed, not kept");
     ASSERT_TRUE(window->runAction(action("acCancelUpdates")));
-    EXPECT_EQ(window->MemoView->toPlainText(), "long note");
-    window->GridData->setFocus();   // leaving the memo viewer writes nothing back
-    window->GridData->setCurrentIndex(rows().index(0, note));
+    EXPECT_EQ(window->PageData->MemoView->toPlainText(), "long note");
+    window->PageData->GridData->setFocus(); // leaving the memo viewer writes nothing back
+    window->PageData->GridData->setCurrentIndex(rows().index(0, note));
     QApplication::processEvents();
     EXPECT_EQ(rows().ChangeCount(), 0);
     EXPECT_EQ(rows().fieldText(1, note), "long note");
@@ -156,23 +156,23 @@ TEST_F(DataPageChangesTest, CancelWithAnEditInProgressDropsItToo)
         showEdited();
         const int note = rows().fieldIndex("note");
         if (c.newRow)
-            navigator(4)->click();   // Insert
+            navigator(4)->click(); // Insert
         const int row = c.newRow ? rows().rowCount() - 1 : 1;
         const QModelIndex cell = rows().index(row, note);
-        window->GridData->setCurrentIndex(cell);
-        window->GridData->edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(window->GridData->indexWidget(cell));
+        window->PageData->GridData->setCurrentIndex(cell);
+        window->PageData->GridData->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(window->PageData->GridData->indexWidget(cell));
         ASSERT_NE(editor, nullptr);
         editor->setText("typed, not kept");
         ASSERT_TRUE(window->runAction(action("acCancelUpdates")));
-        window->GridData->setFocus();
+        window->PageData->GridData->setFocus();
         QApplication::processEvents();
         EXPECT_EQ(rows().ChangeCount(), 0);
         EXPECT_FALSE(rows().hasPendingRow());
         EXPECT_EQ(rows().rowCount(), 2);
         EXPECT_EQ(rows().fieldText(1, note), "long note");
         EXPECT_EQ(rows().fieldText(0, rows().fieldIndex("name")), "Ann");
-        EXPECT_EQ(window->GridData->indexWidget(rows().index(1, note)), nullptr) << "editor closed";
+        EXPECT_EQ(window->PageData->GridData->indexWidget(rows().index(1, note)), nullptr) << "editor closed";
         startSettings();
     }
 }
@@ -181,8 +181,8 @@ TEST_F(DataPageChangesTest, ReadOnlyThroughThePreferencesTakesHoldOfTheRowsShown
 {
     showData();
     window->runAction(action("acShowMemoView"));
-    window->GridData->setCurrentIndex(rows().index(1, rows().fieldIndex("note")));
-    ASSERT_FALSE(window->MemoView->isReadOnly());
+    window->PageData->GridData->setCurrentIndex(rows().index(1, rows().fieldIndex("note")));
+    ASSERT_FALSE(window->PageData->MemoView->isReadOnly());
     ASSERT_TRUE(navigator(4)->isEnabled());
     prompts.answerDialog([](QDialog& d) {
         auto& dlg = static_cast<TfPrefDlg&>(d);
@@ -192,13 +192,13 @@ TEST_F(DataPageChangesTest, ReadOnlyThroughThePreferencesTakesHoldOfTheRowsShown
     });
     ASSERT_TRUE(window->runAction(action("acPreference")));
     EXPECT_TRUE(rows().readOnly());
-    EXPECT_TRUE(window->MemoView->isReadOnly());
-    for (int button : {4, 5, 6})   // Insert, Delete, Edit
+    EXPECT_TRUE(window->PageData->MemoView->isReadOnly());
+    for (int button : {4, 5, 6}) // Insert, Delete, Edit
         EXPECT_FALSE(navigator(button)->isEnabled()) << button;
     const QModelIndex cell = rows().index(0, rows().fieldIndex("name"));
     EXPECT_FALSE(rows().flags(cell) & Qt::ItemIsEditable);
-    window->GridData->edit(cell);
-    EXPECT_EQ(window->GridData->indexWidget(cell), nullptr) << "no editor opens";
+    window->PageData->GridData->edit(cell);
+    EXPECT_EQ(window->PageData->GridData->indexWidget(cell), nullptr) << "no editor opens";
     EXPECT_FALSE(rows().setData(cell, "x"));
     window->UpdateActions();
     EXPECT_FALSE(action("acApplyUpdates")->isEnabled());
@@ -209,14 +209,14 @@ TEST_F(DataPageChangesTest, ReadOnlyThroughThePreferencesTakesHoldOfTheRowsShown
 TEST_F(DataPageChangesTest, F9ReadsTheTableAgainInItsOrder)
 {
     showData();
-    window->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
-    window->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
+    window->PageData->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
+    window->PageData->GridData->horizontalHeader()->sectionClicked(rows().fieldIndex("name"));
     exec({"insert into customers values (3, 'Cy', null)"});
     ASSERT_EQ(rows().rowCount(), 2);
     ASSERT_TRUE(window->runAction(action("acExec")));
     ASSERT_EQ(rows().rowCount(), 3);
     EXPECT_EQ(rows().fieldText(0, rows().fieldIndex("name")), "Cy");
-    EXPECT_EQ(window->dataStatement().sortClause(), "ORDER BY name DESC");
+    EXPECT_EQ(window->PageData->dataStatement().sortClause(), "ORDER BY name DESC");
     EXPECT_TRUE(prompts.asked.empty()) << "nothing cached: nothing to ask";
 }
 
@@ -227,12 +227,12 @@ TEST_F(DataPageChangesTest, DamagedDbfFileSaysSoWhenLoaded)
     const QString file = defs.path("customers.dbf");
     prompts.answerFile(file);
     ASSERT_TRUE(window->runAction(action("acSaveResult")));
-    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->PageData->dataExportRunning(); }));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(4);
-        f.write(QByteArray("\x0A\0\0\0", 4));   // ten records claimed, two held
+        f.write(QByteArray("\x0A\0\0\0", 4)); // ten records claimed, two held
     }
     exec({"create table customers2 (id integer primary key, name varchar(40), note text)"});
     window->LoadTables(QString(), true);

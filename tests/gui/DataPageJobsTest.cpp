@@ -38,7 +38,7 @@ protected:
         prompts.answerFile(file);
         answerFormat(false);
         ASSERT_TRUE(window->runAction(action("acSaveResult")));
-        ASSERT_TRUE(window->dataExportRunning());
+        ASSERT_TRUE(window->PageData->dataExportRunning());
     }
     TfQuery& startTabExport(const QString& file)
     {
@@ -82,7 +82,7 @@ TEST_F(DataPageJobsTest, StopEndsAnExportKeepingTheRowsWrittenAndTheButtonShowsO
     startDataExport(file);
     EXPECT_TRUE(stopVisible());
     ASSERT_TRUE(window->runAction(action("acStopSaveRes")));
-    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->PageData->dataExportRunning(); }));
     EXPECT_FALSE(stopVisible());
     expectStoppedExport(file);
 
@@ -120,7 +120,7 @@ TEST_F(DataPageJobsTest, SigningInAgainStopsTheRunningExports)
     ASSERT_TRUE(window->runAction(action("acConnect")));
     EXPECT_TRUE(dm->MainSession.connected());
     EXPECT_FALSE(rows().isOpen());
-    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning() && !tab.isExporting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->PageData->dataExportRunning() && !tab.isExporting(); }));
     EXPECT_FALSE(stopVisible());
     EXPECT_FALSE(stopShown(tab));
     EXPECT_EQ(pages(), 3) << "the query tab stays";

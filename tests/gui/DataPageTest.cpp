@@ -23,8 +23,7 @@ TEST_F(DataPageTest, TitleClicksSortAndAnotherTableStartsUnsorted)
     TfMain& w = showData();
     ASSERT_TRUE(rows().isOpen());
     EXPECT_EQ(rows().rowCount(), 2);
-    EXPECT_EQ(w.dataStatement().lines,
-              QStringList({"select * from", "customers", "", ""}));
+    EXPECT_EQ(w.PageData->dataStatement().lines, QStringList({"select * from", "customers", "", ""}));
     const int name = rows().fieldIndex("name");
     const int id = rows().fieldIndex("id");
     const struct {
@@ -38,14 +37,14 @@ TEST_F(DataPageTest, TitleClicksSortAndAnotherTableStartsUnsorted)
         {id, "ORDER BY id", "Ann"},
     };
     for (const auto& c : clicks) {
-        w.GridData->horizontalHeader()->sectionClicked(c.column);
+        w.PageData->GridData->horizontalHeader()->sectionClicked(c.column);
         EXPECT_EQ(w.statusText(1), c.clause);
         EXPECT_EQ(rows().fieldText(0, name), c.first) << c.clause;
     }
     select("orders");
-    EXPECT_EQ(w.dataStatement().sortClause(), "");
+    EXPECT_EQ(w.PageData->dataStatement().sortClause(), "");
     select("customers");
-    EXPECT_EQ(w.dataStatement().sortClause(), "") << "the old sort is not restored";
+    EXPECT_EQ(w.PageData->dataStatement().sortClause(), "") << "the old sort is not restored";
     EXPECT_EQ(w.statusText(1), "");
 }
 
@@ -55,14 +54,14 @@ TEST_F(DataPageTest, CachedChangesSurvivePageSwitchesAndFieldNodesUntilRefresh)
     w.TreeView->findItems("customers", Qt::MatchExactly).first()->setExpanded(true);
     QApplication::processEvents();
     rows().setData(rows().index(1, rows().fieldIndex("name")), "Bobby");
-    w.GridData->setCurrentIndex(rows().index(1, 1));
+    w.PageData->GridData->setCurrentIndex(rows().index(1, 1));
     ASSERT_EQ(rows().ChangeCount(), 1);
 
     w.PageControl->setCurrentIndex(0);
     w.PageControl->setCurrentIndex(1);
-    select("note");   // a field of the shown table
+    select("note"); // a field of the shown table
     EXPECT_EQ(rows().ChangeCount(), 1);
-    EXPECT_EQ(w.GridData->currentIndex().row(), 1);
+    EXPECT_EQ(w.PageData->GridData->currentIndex().row(), 1);
     w.UpdateActions();
     EXPECT_TRUE(action("acApplyUpdates")->isEnabled());
 
@@ -88,8 +87,7 @@ TEST_F(DataPageTest, ApplyWritesTheChangesAndCancelDropsThem)
     rows().post();
     ASSERT_TRUE(w.runAction(action("acApplyUpdates")));
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(tableRows("select name from customers order by id"),
-              QStringList({"Anna", "Bob", "Cy"}));
+    EXPECT_EQ(tableRows("select name from customers order by id"), QStringList({"Anna", "Bob", "Cy"}));
 
     rows().deleteRow(0);
     ASSERT_TRUE(w.runAction(action("acCancelUpdates")));
@@ -114,18 +112,18 @@ TEST_F(DataPageTest, MemoViewerShowsTheWholeCurrentCellAndWritesBack)
 {
     TfMain& w = showData();
     action("acShowMemoView")->setChecked(true);
-    w.acShowMemoViewExecute();
+    w.PageData->acShowMemoViewExecute();
     const int note = rows().fieldIndex("note");
-    w.GridData->setCurrentIndex(rows().index(1, note));
-    EXPECT_EQ(w.MemoView->toPlainText(), "long note");
-    w.GridData->setCurrentIndex(rows().index(1, rows().fieldIndex("name")));
-    EXPECT_EQ(w.MemoView->toPlainText(), "Bob");
+    w.PageData->GridData->setCurrentIndex(rows().index(1, note));
+    EXPECT_EQ(w.PageData->MemoView->toPlainText(), "long note");
+    w.PageData->GridData->setCurrentIndex(rows().index(1, rows().fieldIndex("name")));
+    EXPECT_EQ(w.PageData->MemoView->toPlainText(), "Bob");
 
-    w.MemoView->selectAll();
-    w.MemoView->insertPlainText("Bob\nthe second line");   // as typed
-    w.GridData->setCurrentIndex(rows().index(0, note));   // leaving the cell writes it
+    w.PageData->MemoView->selectAll();
+    w.PageData->MemoView->insertPlainText("Bob\nthe second line"); // as typed
+    w.PageData->GridData->setCurrentIndex(rows().index(0, note));  // leaving the cell writes it
     EXPECT_EQ(rows().fieldText(1, rows().fieldIndex("name")), "Bob\nthe second line");
-    EXPECT_EQ(w.MemoView->toPlainText(), "");
+    EXPECT_EQ(w.PageData->MemoView->toPlainText(), "");
 }
 
 TEST_F(DataPageTest, RejectedStatementIsReportedAndNotRetriedUntilAnotherTable)
@@ -146,7 +144,7 @@ TEST_F(DataPageTest, RejectedStatementIsReportedAndNotRetriedUntilAnotherTable)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(rows().isOpen());
-    EXPECT_EQ(w.dataStatement().tableName(), "odd name");
+    EXPECT_EQ(w.PageData->dataStatement().tableName(), "odd name");
 
     w.PageControl->setCurrentIndex(0);   // the Info page reports the missing table too
     ASSERT_EQ(prompts.asked.size(), 2u);
@@ -168,22 +166,22 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     answerFormat(false);
     ASSERT_TRUE(w.runAction(action("acSaveResult")));
     EXPECT_EQ(prompts.asked[0].text, "Export to file...");
-    EXPECT_EQ(prompts.asked[0].choices,
-              QStringList({"customers", "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
-                                        "Script files (*.sql)|*.sql|CSV files (*.csv)|*.csv|"
-                                        "All files (*.*)|*.*",
-                           "txt"}));
+    EXPECT_EQ(prompts.asked[0].choices, QStringList({"customers",
+                                                     "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
+                                                     "Script files (*.sql)|*.sql|CSV files (*.csv)|*.csv|"
+                                                     "All files (*.*)|*.*",
+                                                     "txt"}));
     EXPECT_EQ(prompts.asked[1].text, "Export to file");
-    EXPECT_TRUE(w.dataExportRunning());
+    EXPECT_TRUE(w.PageData->dataExportRunning());
     EXPECT_EQ(w.statusText(2), "Exporting to file...");
-    ASSERT_TRUE(waitUntil([&] { return !w.dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.PageData->dataExportRunning(); }));
     EXPECT_EQ(w.statusText(2), "");
     EXPECT_EQ(prompts.asked.size(), 2u) << "no box";
     const auto piece = [](const QString& name, int width) -> QString {
         return "<" + name.leftJustified(width - 2) + ">";
     };
-    EXPECT_TRUE(fileText(file).startsWith(piece("id", 25) + piece("name", 40) + piece("note", 25)
-                                          + "END_HEAD\r\n"));
+    EXPECT_TRUE(
+        fileText(file).startsWith(piece("id", 25) + piece("name", 40) + piece("note", 25) + "END_HEAD\r\n"));
     EXPECT_EQ(settings->read(settings::ResDir), defs.dir.path());
 
     // The same rows into an empty copy of the table, every row and field as it was.
@@ -197,10 +195,10 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     ASSERT_TRUE(w.runAction(action("acLoadFromFile")));
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].text, "Load from file");
-    EXPECT_EQ(prompts.asked[0].choices,
-              QStringList({"", "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
-                               "CSV files (*.csv)|*.csv|All files (*.*)|*.*",
-                           "txt"}))
+    EXPECT_EQ(prompts.asked[0].choices, QStringList({"",
+                                                     "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|"
+                                                     "CSV files (*.csv)|*.csv|All files (*.*)|*.*",
+                                                     "txt"}))
         << "a name typed without an extension gets .txt";
     EXPECT_EQ(prompts.asked[1].text, "Load data from text file");
     EXPECT_EQ(rows().rowCount(), 5);
@@ -208,9 +206,9 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
     ASSERT_TRUE(w.runAction(action("acApplyUpdates")));
     const QString everything = "select id || '|' || ifnull(name, 'NULL') || '|' || ifnull(note, 'NULL') "
                                "from %1 order by id";
-    EXPECT_EQ(tableRows(everything.arg("customers2")),
-              QStringList({"1|Ann|NULL", "2|Bob|long note", "3|Иван|two\nlines", "4|NULL|x\ry",
-                           "5|NULL|NULL"}))
+    EXPECT_EQ(
+        tableRows(everything.arg("customers2")),
+        QStringList({"1|Ann|NULL", "2|Bob|long note", "3|Иван|two\nlines", "4|NULL|x\ry", "5|NULL|NULL"}))
         << "an empty text and a NULL both come back as NULL: the file has blanks for both";
 }
 
@@ -263,19 +261,19 @@ TEST_F(DataPageTest, CancelledFormatOrDeclinedReplaceStartsNoExport)
     prompts.answerFile(file).answerButton(QMessageBox::No);
     ASSERT_TRUE(w.runAction(action("acSaveResult")));
     EXPECT_EQ(prompts.asked[1].text, "File " + file + " already exists! Replace?");
-    EXPECT_FALSE(w.dataExportRunning());
+    EXPECT_FALSE(w.PageData->dataExportRunning());
 
     prompts.asked.clear();
-    prompts.answerFile(defs.path("new.txt"));   // no dialog answer: cancelled
+    prompts.answerFile(defs.path("new.txt")); // no dialog answer: cancelled
     ASSERT_TRUE(w.runAction(action("acSaveResult")));
-    EXPECT_FALSE(w.dataExportRunning());
+    EXPECT_FALSE(w.PageData->dataExportRunning());
     EXPECT_FALSE(QFile::exists(defs.path("new.txt")));
 
     prompts.asked.clear();
     prompts.answerFile(defs.path("t.dbf"));
     ASSERT_TRUE(w.runAction(action("acSaveResult")));
     EXPECT_EQ(prompts.asked.size(), 1u) << "no format question for .dbf";
-    ASSERT_TRUE(waitUntil([&] { return !w.dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.PageData->dataExportRunning(); }));
     EXPECT_TRUE(QFile::exists(defs.path("t.dbf")));
 }
 

@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, StatesKeysWrittenAtExitAreReadAtNextStart)
     startSettings();
     TfMain& w = openWindow();
     EXPECT_TRUE(action("acShowMemoView")->isChecked());
-    EXPECT_FALSE(w.MemoView->isHidden());
+    EXPECT_FALSE(w.PageData->MemoView->isHidden());
     EXPECT_EQ(w.PanelTreeView->width(), 300);
 }
 

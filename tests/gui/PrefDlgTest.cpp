@@ -143,7 +143,7 @@ TEST_F(PrefDlgTest, OkAppliesFontsToOpenTabsAtOnceWhileTheirKeyWordsStay)
         EXPECT_EQ(tab->DBGrid->font().pointSize(), 13);
         EXPECT_EQ(tab->lbKeyWords->count(), 14);
     }
-    EXPECT_EQ(w.GridData->font().pointSize(), 13);
+    EXPECT_EQ(w.PageData->GridData->font().pointSize(), 13);
     ASSERT_TRUE(w.CreateQueryTab());
     TfQuery* fresh = w.activeQueryTab();
     EXPECT_EQ(fresh->lbKeyWords->count(), 1);

@@ -186,7 +186,7 @@ TEST_F(SaveThreadTest, DataPageProposesTheTableNameWithDotsAsUnderscores)
     select("main.odd; name");
     w.PageControl->setCurrentIndex(1);
     QApplication::processEvents();
-    ASSERT_TRUE(w.clData->isOpen()) << "the name is one identifier";
+    ASSERT_TRUE(w.PageData->clData->isOpen()) << "the name is one identifier";
     prompts.answerFile(QString());   // the save dialog cancelled
     ASSERT_TRUE(w.runAction(action("acSaveResult")));
     ASSERT_EQ(prompts.asked.size(), 1u);

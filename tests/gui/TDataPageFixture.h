@@ -63,7 +63,7 @@ protected:
             return int(QDialog::Accepted);
         });
     }
-    quillmark::TClientDataSet& rows() { return *window->clData; }
+    quillmark::TClientDataSet& rows() { return *window->PageData->clData; }
 
     // Runs statements on the file through a connection of the test's own ("another user").
     void exec(const QStringList& statements)

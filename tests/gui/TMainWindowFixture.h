@@ -7,6 +7,7 @@
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
+#include "data/TfDataPage.h"
 #include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 #include "query/TResultModel.h"
@@ -79,8 +80,8 @@ protected:
         tab.Editor->setLines({sql});
         tab.ExecuteQuery();
         return waitUntil([&] {
-            return !tab.isExecuting() && (!tab.result().isOpen() || tab.result().eof()
-                                          || tab.result().rowCount() > 0);
+            return !tab.isExecuting()
+                   && (!tab.result().isOpen() || tab.result().eof() || tab.result().rowCount() > 0);
         });
     }
 

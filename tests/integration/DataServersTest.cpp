@@ -1,12 +1,13 @@
 #include "TDefinitionsFixture.h"
 #include "TTestWait.h"
 
-#include "base/TIniFile.h"
 #include "TScriptedPrompts.h"
 #include "app/TSettings.h"
 #include "app/uDM.h"
+#include "base/TIniFile.h"
 #include "connections/uLogin.h"
 #include "data/TClientDataSet.h"
+#include "data/TfDataPage.h"
 #include "db/TSessionThread.h"
 #include "export/TSaveThread.h"
 #include "export/UExportJob.h"
@@ -35,8 +36,8 @@ namespace {
 
 struct Server {
     const char* name;
-    const char* driver;   // the driver section of the definitions file
-    const char* env;      // prefix of the QM_*_ variables
+    const char* driver; // the driver section of the definitions file
+    const char* env;    // prefix of the QM_*_ variables
 };
 
 // The Data page against a real server: edits, inserts and deletes applied, exported to a text
@@ -70,7 +71,7 @@ protected:
     {
         // Each test has tables of its own, since the tests run side by side on one server.
         if (window)
-            window->CloseDataPage();
+            window->PageData->CloseDataPage();
         for (const QString& t : std::as_const(ownTables))
             QSqlQuery(dm.MainSession.db()).exec("drop table if exists " + t);
         if (tab)
@@ -93,8 +94,8 @@ protected:
         tab->Editor->setLines({sql});
         tab->ExecuteQuery();
         return waitUntil([&] {
-            return !tab->isExecuting() && (!tab->result().isOpen() || tab->result().eof()
-                                           || tab->result().rowCount() > 0);
+            return !tab->isExecuting()
+                   && (!tab->result().isOpen() || tab->result().eof() || tab->result().rowCount() > 0);
         });
     }
     // The column's values in id order, NULL as "NULL".
@@ -122,7 +123,7 @@ protected:
         window->TreeView->setCurrentItem(found.first());
         window->PageControl->setCurrentIndex(1);
         QApplication::processEvents();
-        ASSERT_TRUE(window->clData->isOpen());
+        ASSERT_TRUE(window->PageData->clData->isOpen());
     }
     void expectNoBoxes()
     {
@@ -153,13 +154,13 @@ TEST_P(DataServersTest, EditsAreAppliedExportedAndLoadedBack)
                     "(2, 'Bob', null, null), (3, 'Cy', 3.25, '2001-12-31')"));
     expectNoBoxes();
     showTable("qm_dp");
-    TClientDataSet& rows = *window->clData;
+    TClientDataSet& rows = *window->PageData->clData;
     ASSERT_EQ(rows.rowCount(), 3);
     const int name = rows.fieldIndex("name");
     const int amount = rows.fieldIndex("amount");
 
-    rows.setFieldText(0, amount, "12.5");          // equal to the stored value
-    rows.setFieldText(1, name, "Bobby");           // located through amount IS NULL
+    rows.setFieldText(0, amount, "12.5"); // equal to the stored value
+    rows.setFieldText(1, name, "Bobby");  // located through amount IS NULL
     rows.deleteRow(2);
     const int added = rows.appendRow();
     rows.setFieldText(added, rows.fieldIndex("id"), "4");
@@ -177,7 +178,7 @@ TEST_P(DataServersTest, EditsAreAppliedExportedAndLoadedBack)
     prompts.answerFile(file);
     prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     ASSERT_TRUE(window->runAction(window->acSaveResult));
-    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->PageData->dataExportRunning(); }));
     expectNoBoxes();
 
     ASSERT_TRUE(run(create.arg("qm_dp2")));
@@ -186,14 +187,14 @@ TEST_P(DataServersTest, EditsAreAppliedExportedAndLoadedBack)
     prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     ASSERT_TRUE(window->runAction(window->acLoadFromFile));
     expectNoBoxes();
-    EXPECT_EQ(window->clData->ChangeCount(), 3);
+    EXPECT_EQ(window->PageData->clData->ChangeCount(), 3);
     ASSERT_TRUE(window->runAction(window->acApplyUpdates));
     expectNoBoxes();
     EXPECT_EQ(column("qm_dp2", "name"), column("qm_dp", "name"));
     EXPECT_EQ(column("qm_dp2", "amount"), column("qm_dp", "amount"));
     EXPECT_EQ(column("qm_dp2", "born"), QStringList({"1990-01-02", "NULL", "2020-02-29"}));
     window->PageControl->setCurrentIndex(0);
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
 }
 
 TEST_P(DataServersTest, ChangeOfARowSomeoneElseChangedIsRefusedAndKept)
@@ -203,9 +204,9 @@ TEST_P(DataServersTest, ChangeOfARowSomeoneElseChangedIsRefusedAndKept)
     ASSERT_TRUE(run("create table qm_dc (id integer primary key, name varchar(40))"));
     ASSERT_TRUE(run("insert into qm_dc values (1, 'Ann'), (2, 'Bob')"));
     showTable("qm_dc");
-    TClientDataSet& rows = *window->clData;
+    TClientDataSet& rows = *window->PageData->clData;
     rows.setFieldText(0, rows.fieldIndex("name"), "Anna");
-    ASSERT_TRUE(run("update qm_dc set name = 'Annie' where id = 1"));   // another session
+    ASSERT_TRUE(run("update qm_dc set name = 'Annie' where id = 1")); // another session
     prompts.asked.clear();
     ASSERT_TRUE(window->runAction(window->acApplyUpdates));
     ASSERT_EQ(prompts.asked.size(), 1u);
@@ -214,7 +215,7 @@ TEST_P(DataServersTest, ChangeOfARowSomeoneElseChangedIsRefusedAndKept)
     prompts.asked.clear();
     EXPECT_EQ(column("qm_dc", "name"), QStringList({"Annie", "Bob"}));
     window->PageControl->setCurrentIndex(0);
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
 }
 
 // Every kind of value goes to a CSV file from the Data page and comes back the same.
@@ -232,18 +233,19 @@ TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
     const QString bytes = pg ? "'\\x00ff0a0d22'" : "x'00ff0a0d22'";
     const QString noBytes = pg ? "'\\x'" : "x''";
     const QString lines = pg ? "E'two\\r\\nlines\\nlf'" : "'two\\r\\nlines\\nlf'";
-    ASSERT_TRUE(run(QStringLiteral(
-        "insert into qm_csv values (1, null, '', null, null, null, null), "
-        "(2, '', 'a,b', 12345678901234567890.12345678901234567890, %1, '2024-02-29', true), "
-        "(3, 'say \"hi\"', '  blanks  ', -0.00000000000000000001, %2, null, false), "
-        "(4, %3, 'Иван Ёж', 0, null, null, null)").arg(bytes, noBytes, lines)));
+    ASSERT_TRUE(run(
+        QStringLiteral("insert into qm_csv values (1, null, '', null, null, null, null), "
+                       "(2, '', 'a,b', 12345678901234567890.12345678901234567890, %1, '2024-02-29', true), "
+                       "(3, 'say \"hi\"', '  blanks  ', -0.00000000000000000001, %2, null, false), "
+                       "(4, %3, 'Иван Ёж', 0, null, null, null)")
+            .arg(bytes, noBytes, lines)));
     expectNoBoxes();
     showTable("qm_csv");
     const QString file = defs.path("qm_csv.csv");
     prompts.answerFile(file);
     prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     ASSERT_TRUE(window->runAction(window->acSaveResult));
-    ASSERT_TRUE(waitUntil([&] { return !window->dataExportRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window->PageData->dataExportRunning(); }));
     expectNoBoxes();
 
     showTable("qm_csv2");
@@ -251,7 +253,7 @@ TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
     prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
     ASSERT_TRUE(window->runAction(window->acLoadFromFile));
     expectNoBoxes();
-    EXPECT_EQ(window->clData->ChangeCount(), 4);
+    EXPECT_EQ(window->PageData->clData->ChangeCount(), 4);
     ASSERT_TRUE(window->runAction(window->acApplyUpdates));
     expectNoBoxes();
     for (const char* field : {"s", "v", "d", "b", "day", "ok"}) {
@@ -260,7 +262,7 @@ TEST_P(DataServersTest, EveryValueKindMakesTheCsvRoundTrip)
     }
     EXPECT_EQ(column("qm_csv", "s"), QStringList({"NULL", "", "say \"hi\"", "two\r\nlines\nlf"}));
     window->PageControl->setCurrentIndex(0);
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
 }
 
 // After an apply an inserted row shows what the server stored: the key it generated
@@ -276,7 +278,7 @@ TEST_P(DataServersTest, InsertedRowShowsTheGeneratedKeyAndDefaults)
                         .arg(pg ? "serial" : "integer auto_increment")));
     ASSERT_TRUE(run("insert into qm_di (name) values ('Ann')"));
     showTable("qm_di");
-    TClientDataSet& rows = *window->clData;
+    TClientDataSet& rows = *window->PageData->clData;
     const int name = rows.fieldIndex("name");
     for (const char* typed : {"Eve", "Max"}) {
         const int added = rows.appendRow();
@@ -298,7 +300,7 @@ TEST_P(DataServersTest, InsertedRowShowsTheGeneratedKeyAndDefaults)
     expectNoBoxes();
     EXPECT_EQ(column("qm_di", "n"), QStringList({"7", "8", "7"}));
     window->PageControl->setCurrentIndex(0);
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
 }
 
 // Fields of a table the tree never opened are read on the completion's own session.
@@ -343,7 +345,7 @@ protected:
         if (!file.endsWith(".dbf"))
             prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         return window->runAction(window->acSaveResult)
-               && waitUntil([&] { return !window->dataExportRunning(); });
+               && waitUntil([&] { return !window->PageData->dataExportRunning(); });
     }
 };
 
@@ -370,12 +372,12 @@ TEST_P(DataNamesTest, HostileTableNamesAreListedShownEditedExportedAndLoadedAsTh
         expectNoBoxes();
 
         showTable(name);
-        TClientDataSet& rows = *window->clData;
+        TClientDataSet& rows = *window->PageData->clData;
         ASSERT_EQ(rows.rowCount(), 2);
         const int c = rows.fieldIndex(col);
         ASSERT_GE(c, 0);
-        window->GridDataTitleClick(c);
-        window->GridDataTitleClick(c);
+        window->PageData->GridDataTitleClick(c);
+        window->PageData->GridDataTitleClick(c);
         EXPECT_EQ(window->statusText(1), "ORDER BY " + quoted(col) + " DESC");
         EXPECT_EQ(rows.fieldText(0, c), "b");
 
@@ -416,7 +418,7 @@ TEST_P(DataNamesTest, HostileTableNamesAreListedShownEditedExportedAndLoadedAsTh
         ASSERT_TRUE(window->runAction(window->acCancelUpdates));
     }
     window->PageControl->setCurrentIndex(0);
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
     EXPECT_EQ(column(victim, "id"), QStringList({"1"})) << "nothing else touched";
     expectNoBoxes();
 }
@@ -522,12 +524,12 @@ TEST(DataFirebirdTest, SampleRowsAreReadSortedAndExported)
         window.TreeView->setCurrentItem(found.first());
         window.PageControl->setCurrentIndex(1);
         QApplication::processEvents();
-        TClientDataSet& rows = *window.clData;
+        TClientDataSet& rows = *window.PageData->clData;
         ASSERT_TRUE(rows.isOpen());
         const int country = rows.fieldIndex("COUNTRY");
         ASSERT_GE(country, 0);
-        window.GridDataTitleClick(country);
-        window.GridDataTitleClick(country);
+        window.PageData->GridDataTitleClick(country);
+        window.PageData->GridDataTitleClick(country);
         EXPECT_EQ(window.statusText(1), "ORDER BY COUNTRY DESC");
         EXPECT_EQ(rows.fieldText(0, country), "USA");
 
@@ -535,7 +537,7 @@ TEST(DataFirebirdTest, SampleRowsAreReadSortedAndExported)
         prompts.answerFile(file);
         prompts.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         ASSERT_TRUE(window.runAction(window.acSaveResult));
-        ASSERT_TRUE(WaitUntil([&] { return !window.dataExportRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !window.PageData->dataExportRunning(); }));
         for (const auto& a : prompts.asked)
             EXPECT_NE(a.kind, TScriptedPrompts::Kind::Message) << a.text.toStdString();
         QFile f(file);

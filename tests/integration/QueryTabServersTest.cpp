@@ -8,6 +8,7 @@
 #include "connections/uLogin.h"
 #include "data/TClientDataSet.h"
 #include "db/TSessionThread.h"
+#include "data/TfDataPage.h"
 #include "mainwindow/uMain.h"
 #include "query/TParamPage.h"
 #include "query/TResultModel.h"
@@ -181,7 +182,7 @@ TEST_F(QueryTabServersTest, DataPageRowsSurviveOtherStatementsOnTheMainSession)
     window->TreeView->setCurrentItem(found.first());
     window->PageControl->setCurrentIndex(1);
     QApplication::processEvents();
-    TClientDataSet& rows = *window->clData;
+    TClientDataSet& rows = *window->PageData->clData;
     ASSERT_TRUE(rows.isOpen());
     ASSERT_LT(rows.rowCount(), 100) << "read in packets";
 
@@ -198,7 +199,7 @@ TEST_F(QueryTabServersTest, DataPageRowsSurviveOtherStatementsOnTheMainSession)
 
     window->PageControl->setCurrentIndex(0);
     window->TreeView->clear();
-    window->CloseDataPage();
+    window->PageData->CloseDataPage();
     ASSERT_TRUE(run(tab, "select name from qm_data_rows where id = 1"));
     EXPECT_EQ(tab.result().value(0, 0).toString(), "first");
     ASSERT_TRUE(run(tab, "drop table qm_data_rows"));

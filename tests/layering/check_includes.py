@@ -8,10 +8,6 @@ import os
 import re
 import sys
 
-# The one known folder cycle: data/uDataPage.cpp defines TfMain's methods (it goes when the Data page
-# is a widget of its own). Its include from data/ into mainwindow/ is let through; nothing else is.
-KNOWN_BACK_EDGE = {frozenset({"data", "mainwindow"}): "data"}
-
 WIDGET_MODULES = ("QtWidgets", "QtPrintSupport", "QtOpenGLWidgets", "Qsci")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -106,7 +102,7 @@ def main():
     if failures:
         print(f"{len(failures)} layering fault(s)")
         return 1
-    print("layering: no upward includes, no folder cycle beyond the known one")
+    print("layering: no upward includes, no folder cycle")
     return 0
 
 
@@ -114,8 +110,6 @@ def cycle_faults(edges):
     """One fault per group of folders that reach each other, naming an include of every step."""
     graph = {}
     for a, b in edges:
-        if KNOWN_BACK_EDGE.get(frozenset({a, b})) == a:
-            continue
         graph.setdefault(a, set()).add(b)
         graph.setdefault(b, set())
     faults = []

@@ -1,13 +1,12 @@
-// The main window's Data page: the selected table's rows with cached edits, sorting by a title
-// click, the memo viewer, the export of the table and loading rows from a file.
-
-#include "mainwindow/uMain.h"
+#include "data/TfDataPage.h"
 
 #include "app/TBusyCursor.h"
-#include "base/TError.h"
 #include "app/TPrompts.h"
+#include "app/UFontSpec.h"
 #include "app/UGridLook.h"
+#include "app/UNavigator.h"
 #include "app/uDM.h"
+#include "base/TError.h"
 #include "data/TClientDataSet.h"
 #include "data/ULoadData.h"
 #include "db/TSchema.h"
@@ -18,13 +17,17 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidgetItem>
+#include <QVBoxLayout>
 
 namespace quillmark {
 
@@ -34,8 +37,17 @@ enum TNav { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost
 
 } // namespace
 
-void TfMain::createDataPage()
+TfDataPage::TfDataPage(TDM& dm, TPrompts& prompts, const TActions& actions, QMenu* editPopup, QWidget* parent)
+    : QWidget(parent)
+    , m_dm(dm)
+    , m_prompts(prompts)
+    , m_showMemoView(actions.acShowMemoView)
+    , m_resDir(dm.settings.read(settings::ResDir))
+    , m_dataMemoHeight(dm.settings.read(settings::DataMemoViewHeight))
 {
+    setObjectName(QStringLiteral("PageData"));
+    createLayout(actions, editPopup);
+
     clData = new TClientDataSet(m_dm.MainSession, this);
     clData->setObjectName(QStringLiteral("clData"));
     clData->setReadOnly(m_dm.settings.read(settings::ReadOnlyDataTab));
@@ -46,7 +58,7 @@ void TfMain::createDataPage()
                               | QAbstractItemView::AnyKeyPressed);
 
     connect(GridData->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &TfMain::GridDataTitleClick);
+            &TfDataPage::GridDataTitleClick);
     connect(GridData->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DataMemoFollow(); });
     connect(clData, &QAbstractItemModel::dataChanged, this, [this] { DataMemoFollow(); });
@@ -65,93 +77,143 @@ void TfMain::createDataPage()
     connect(clData, &TClientDataSet::fetchFailed, this,
             [this](const QString& message) { m_prompts.defaultError(message); });
     MemoView->installEventFilter(this);
+    connectNavigator();
+    MemoSplit->setSizes({m_dataMemoHeight, 100000});
+}
 
-    const QList<QToolButton*> buttons = DBNavigator->findChildren<QToolButton*>();
-    m_dataNav = buttons;
-    auto at = [this](int i) { return i < m_dataNav.size() ? m_dataNav[i] : nullptr; };
-    auto move = [this](int row) {
-        const int column = qMax(0, GridData->currentIndex().column());
-        if (row >= 0 && row < clData->rowCount())
-            GridData->setCurrentIndex(clData->index(row, column));
+TfDataPage::~TfDataPage() = default;
+
+void TfDataPage::createLayout(const TActions& actions, QMenu* editPopup)
+{
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setIconSize(QSize(16, 16));
+    DBNavigator = MakeNavigator(ToolBar2, 9, m_dataNav);
+    ToolBar2->addWidget(DBNavigator);
+    ToolBar2->addActions({actions.acRefreshData, actions.acFilter});
+    ToolBar2->addSeparator();
+    ToolBar2->addActions({actions.acSaveResult, actions.acStopSaveRes});
+    ToolBar2->addSeparator();
+    ToolBar2->addActions({actions.acApplyUpdates, actions.acCancelUpdates});
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(actions.acShowMemoView);
+    l->addWidget(ToolBar2);
+
+    MemoSplit = new QSplitter(Qt::Vertical, this);
+    MemoSplit->setObjectName(QStringLiteral("MemoSplit"));
+    MemoSplit->setHandleWidth(3);
+    MemoSplit->setChildrenCollapsible(false);
+    MemoView = new QPlainTextEdit(MemoSplit);
+    MemoView->setObjectName(QStringLiteral("MemoView"));
+    MemoView->hide();
+    GridData = new QTableView(MemoSplit);
+    GridData->setObjectName(QStringLiteral("GridData"));
+    GridData->horizontalHeader()->setSectionsMovable(true);
+    QFont title = QApplication::font();
+    title.setPointSize(8);
+    GridData->horizontalHeader()->setFont(title);
+    MemoSplit->setStretchFactor(0, 0);
+    MemoSplit->setStretchFactor(1, 1);
+    l->addWidget(MemoSplit, 1);
+
+    // Right-clicking the page itself shows the empty NilPopup, which means nothing.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    for (QAbstractScrollArea* w :
+         {static_cast<QAbstractScrollArea*>(MemoView), static_cast<QAbstractScrollArea*>(GridData)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [w, editPopup](const QPoint& p) { editPopup->popup(w->viewport()->mapToGlobal(p)); });
+    }
+    connect(MemoSplit, &QSplitter::splitterMoved, this, [this] {
+        if (MemoView->isVisible())
+            m_dataMemoHeight = MemoView->height();
+    });
+}
+
+void TfDataPage::moveToRow(int row)
+{
+    const int column = qMax(0, GridData->currentIndex().column());
+    if (row >= 0 && row < clData->rowCount())
+        GridData->setCurrentIndex(clData->index(row, column));
+}
+
+void TfDataPage::connectNavigator()
+{
+    auto on = [this](int button, auto handler) {
+        if (button < m_dataNav.size())
+            connect(m_dataNav[button], &QToolButton::clicked, this, handler);
     };
-    if (QToolButton* b = at(nbFirst))
-        connect(b, &QToolButton::clicked, this, [move] { move(0); });
-    if (QToolButton* b = at(nbPrior))
-        connect(b, &QToolButton::clicked, this,
-                [this, move] { move(GridData->currentIndex().row() - 1); });
-    if (QToolButton* b = at(nbNext))
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            const int next = GridData->currentIndex().row() + 1;
-            if (next >= clData->rowCount() && clData->canFetchMore({}))
-                clData->fetchMore({});
-            move(next);
-        });
-    if (QToolButton* b = at(nbLast))
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            TBusyCursor busy;
-            while (clData->canFetchMore({}))
-                clData->fetchMore({});
-            move(clData->rowCount() - 1);
-        });
-    if (QToolButton* b = at(nbInsert))
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            commitDataMemo();
-            try {
-                move(clData->appendRow());
-            } catch (const TError& e) {
-                m_prompts.defaultError(e.message());
-            }
-            GridData->setFocus();
-        });
-    if (QToolButton* b = at(nbDelete))
-        connect(b, &QToolButton::clicked, this, [this] {
-            const int row = GridData->currentIndex().row();
-            if (row < 0)
-                return;
-            if (m_prompts.message(tr("Delete record?"), QStringLiteral("Confirm"),
-                                  QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel)
-                != QMessageBox::Ok)
-                return;
-            try {
-                clData->deleteRow(row);
-            } catch (const TError& e) {
-                m_prompts.defaultError(e.message());
-            }
-            updateDataNavigator();
-        });
-    if (QToolButton* b = at(nbEdit))
-        connect(b, &QToolButton::clicked, this, [this] {
-            if (GridData->currentIndex().isValid())
-                GridData->edit(GridData->currentIndex());
-        });
-    if (QToolButton* b = at(nbPost))
-        connect(b, &QToolButton::clicked, this, [this] {
-            commitDataMemo();
-            try {
-                clData->post();
-            } catch (const TError& e) {
-                m_prompts.defaultError(e.message());
-            }
-            updateDataNavigator();
-        });
-    if (QToolButton* b = at(nbCancel))
-        connect(b, &QToolButton::clicked, this, [this] {
-            clData->cancel();
-            DataMemoFollow();
-            updateDataNavigator();
-        });
+    on(nbFirst, [this] { moveToRow(0); });
+    on(nbPrior, [this] { moveToRow(GridData->currentIndex().row() - 1); });
+    on(nbNext, [this] {
+        const int next = GridData->currentIndex().row() + 1;
+        if (next >= clData->rowCount() && clData->canFetchMore({}))
+            clData->fetchMore({});
+        moveToRow(next);
+    });
+    on(nbLast, [this] {
+        TBusyCursor busy;
+        while (clData->canFetchMore({}))
+            clData->fetchMore({});
+        moveToRow(clData->rowCount() - 1);
+    });
+    on(nbInsert, [this] {
+        commitDataMemo();
+        try {
+            moveToRow(clData->appendRow());
+        } catch (const TError& e) {
+            m_prompts.defaultError(e.message());
+        }
+        GridData->setFocus();
+    });
+    on(nbDelete, [this] {
+        const int row = GridData->currentIndex().row();
+        if (row < 0)
+            return;
+        if (m_prompts.message(tr("Delete record?"), QStringLiteral("Confirm"), QMessageBox::Question,
+                              QMessageBox::Ok | QMessageBox::Cancel)
+            != QMessageBox::Ok)
+            return;
+        try {
+            clData->deleteRow(row);
+        } catch (const TError& e) {
+            m_prompts.defaultError(e.message());
+        }
+        updateDataNavigator();
+    });
+    on(nbEdit, [this] {
+        if (GridData->currentIndex().isValid())
+            GridData->edit(GridData->currentIndex());
+    });
+    on(nbPost, [this] {
+        commitDataMemo();
+        try {
+            clData->post();
+        } catch (const TError& e) {
+            m_prompts.defaultError(e.message());
+        }
+        updateDataNavigator();
+    });
+    on(nbCancel, [this] {
+        clData->cancel();
+        DataMemoFollow();
+        updateDataNavigator();
+    });
     updateDataNavigator();
 }
 
-bool TfMain::eventFilter(QObject* watched, QEvent* event)
+bool TfDataPage::eventFilter(QObject* watched, QEvent* event)
 {
     // What was typed into the memo viewer is written to its field when the viewer is left.
     if (watched == MemoView && event->type() == QEvent::FocusOut)
         commitDataMemo();
-    return QMainWindow::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
-void TfMain::updateDataNavigator()
+void TfDataPage::updateDataNavigator()
 {
     const bool open = clData && clData->isOpen();
     const bool writable = open && !clData->readOnly();
@@ -160,42 +222,40 @@ void TfMain::updateDataNavigator()
     const bool more = open && clData->canFetchMore({});
     const bool pending = open && clData->hasPendingRow();
     const bool states[] = {
-        open && row > 0,                      // First
-        open && row > 0,                      // Prior
-        open && (row + 1 < rows || more),     // Next
-        open && (row + 1 < rows || more),     // Last
-        writable,                             // Insert
-        writable && row >= 0,                 // Delete
-        writable && row >= 0,                 // Edit
-        pending,                              // Post
-        pending,                              // Cancel
+        open && row > 0,                  // First
+        open && row > 0,                  // Prior
+        open && (row + 1 < rows || more), // Next
+        open && (row + 1 < rows || more), // Last
+        writable,                         // Insert
+        writable && row >= 0,             // Delete
+        writable && row >= 0,             // Edit
+        pending,                          // Post
+        pending,                          // Cancel
     };
     for (int i = 0; i < m_dataNav.size() && i < int(std::size(states)); ++i)
         m_dataNav[i]->setEnabled(states[i]);
 }
 
-bool TfMain::dataOpen() const
+bool TfDataPage::dataOpen() const
 {
     return clData && clData->isOpen();
 }
 
-int TfMain::dataChangeCount() const
+int TfDataPage::dataChangeCount() const
 {
     return clData ? clData->ChangeCount() : 0;
 }
 
-bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
+bool TfDataPage::OpenTableRows(const QString& table, const QString& sortField)
 {
-    if (!node)
+    if (table.isEmpty())
         return true;
-    if (node->parent())
-        node = node->parent();
     // The table and the sort field go in as names the server reads as one identifier each.
     TSession& session = m_dm.MainSession;
     TDataStatement next = m_dataStatement;
     try {
         if (!next.moveTo(
-                node->text(0), sortField,
+                table, sortField,
                 [&session](const QString& name) { return schema::TableReference(session, name); },
                 [&session](const QString& name) { return QuoteName(session.db().driver(), name); }))
             return true;
@@ -205,7 +265,7 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
     }
     if (!settleDataChanges()) {
         // Everything stays as it was: the rows, their order and the table selected.
-        selectShownTable();
+        emit tableKept(m_dataStatement.tableName());
         DataMemoFollow();
         return true;
     }
@@ -214,7 +274,7 @@ bool TfMain::OpenTableRows(QTreeWidgetItem* node, const QString& sortField)
     return openDataRows();
 }
 
-bool TfMain::settleDataChanges()
+bool TfDataPage::settleDataChanges()
 {
     if (!dataOpen())
         return true;
@@ -223,10 +283,9 @@ bool TfMain::settleDataChanges()
     const int count = clData->ChangeCount() + (clData->hasPendingRow() ? 1 : 0);
     if (count == 0)
         return true;
-    const QString changes = count == 1 ? QStringLiteral("1 change")
-                                       : QStringLiteral("%1 changes").arg(count);
-    switch (m_prompts.message(changes + QStringLiteral(" not applied! Apply?"),
-                              QStringLiteral("Confirm!"), QMessageBox::Question,
+    const QString changes = count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
+    switch (m_prompts.message(changes + QStringLiteral(" not applied! Apply?"), QStringLiteral("Confirm!"),
+                              QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return applyDataChanges();
@@ -237,30 +296,13 @@ bool TfMain::settleDataChanges()
     }
 }
 
-void TfMain::selectShownTable()
-{
-    QTreeWidgetItem* current = selectedNode();
-    if (current && current->parent())
-        current = current->parent();
-    const QString& shown = m_dataStatement.tableName();
-    if (current && current->text(0) == shown)
-        return;
-    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = TreeView->topLevelItem(i);
-        if (node->text(0) == shown) {
-            TreeView->setCurrentItem(node);
-            return;
-        }
-    }
-}
-
-QWidget* TfMain::dataCellEditor() const
+QWidget* TfDataPage::dataCellEditor() const
 {
     // The grid sets no index widgets of its own: one found is the cell editor.
     return GridData->indexWidget(GridData->currentIndex());
 }
 
-void TfMain::commitDataEditor()
+void TfDataPage::commitDataEditor()
 {
     if (QWidget* editor = dataCellEditor()) {
         QAbstractItemDelegate* delegate = GridData->itemDelegateForIndex(GridData->currentIndex());
@@ -269,14 +311,14 @@ void TfMain::commitDataEditor()
     }
 }
 
-void TfMain::discardDataEditor()
+void TfDataPage::discardDataEditor()
 {
     if (QWidget* editor = dataCellEditor())
         emit GridData->itemDelegateForIndex(GridData->currentIndex())
             ->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-bool TfMain::openDataRows()
+bool TfDataPage::openDataRows()
 {
     TBusyCursor busy;
     unbindDataMemo();
@@ -297,7 +339,7 @@ bool TfMain::openDataRows()
     return opened;
 }
 
-void TfMain::CloseDataPage()
+void TfDataPage::CloseDataPage()
 {
     if (!clData)
         return;
@@ -306,23 +348,22 @@ void TfMain::CloseDataPage()
     updateDataNavigator();
 }
 
-void TfMain::GridDataTitleClick(int section)
+void TfDataPage::GridDataTitleClick(int section)
 {
     if (!dataOpen() || section < 0 || section >= clData->fields().size())
         return;
     const QString field = clData->fields()[section].Name;
     unbindDataMemo();
-    if (OpenTableRows(selectedNode(), field))
-        setStatusText(1, m_dataStatement.sortClause());
+    emit sortRequested(field);
 }
 
-void TfMain::acRefreshDataExecute()
+void TfDataPage::acRefreshDataExecute()
 {
     if (dataOpen() && settleDataChanges())
         openDataRows();
 }
 
-void TfMain::acApplyUpdatesExecute()
+void TfDataPage::acApplyUpdatesExecute()
 {
     if (!dataOpen() || clData->ChangeCount() <= 0)
         return;
@@ -331,7 +372,7 @@ void TfMain::acApplyUpdatesExecute()
     applyDataChanges();
 }
 
-bool TfMain::applyDataChanges()
+bool TfDataPage::applyDataChanges()
 {
     QStringList errors;
     {
@@ -345,7 +386,7 @@ bool TfMain::applyDataChanges()
     return errors.isEmpty();
 }
 
-void TfMain::acCancelUpdatesExecute()
+void TfDataPage::acCancelUpdatesExecute()
 {
     if (!dataOpen())
         return;
@@ -360,7 +401,7 @@ void TfMain::acCancelUpdatesExecute()
     DataMemoFollow();
 }
 
-void TfMain::unbindDataMemo()
+void TfDataPage::unbindDataMemo()
 {
     commitDataMemo();
     m_memoField.clear();
@@ -369,7 +410,7 @@ void TfMain::unbindDataMemo()
     MemoView->clear();
 }
 
-void TfMain::commitDataMemo()
+void TfDataPage::commitDataMemo()
 {
     if (!clData || m_memoField.isEmpty() || !MemoView->document()->isModified())
         return;
@@ -380,7 +421,7 @@ void TfMain::commitDataMemo()
     clData->setData(clData->index(m_memoRow, field), MemoView->toPlainText(), Qt::EditRole);
 }
 
-void TfMain::DataMemoFollow()
+void TfDataPage::DataMemoFollow()
 {
     updateDataNavigator();
     if (!clData || MemoView->isHidden() || !clData->isOpen())
@@ -404,29 +445,28 @@ void TfMain::DataMemoFollow()
     MemoView->setReadOnly(clData->readOnly() || row < 0);
 }
 
-QString TfMain::dataExportFileName() const
+QString TfDataPage::dataExportFileName() const
 {
     QString name = m_dataStatement.tableName();
     return name.replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
-void TfMain::acSaveResultExecute()
+void TfDataPage::acSaveResultExecute()
 {
     if (!dataOpen() || dataExportRunning())
         return;
     QString fileName;
     bool dos = false;
-    if (!askExportTarget(dataExportFileName(), fileName, dos))
+    if (!m_askExport || !m_askExport(dataExportFileName(), fileName, dos))
         return;
     TExportRequest request;
     request.fileName = fileName;
-    request.tableName = m_dataStatement.lines[1];   // the reference the page reads
+    request.tableName = m_dataStatement.lines[1]; // the reference the page reads
     request.tableQuoted = true;
     request.dos = dos;
     // The export session is a clone of the main session, opened on the job's own thread; it
     // reads the table as last stored, in the page's current order.
-    auto* job = new TSaveThread(m_dm.MainSession.config(), m_dataStatement.lines, request,
-                                m_dm.settings);
+    auto* job = new TSaveThread(m_dm.MainSession.config(), m_dataStatement.lines, request, m_dm.settings);
     TPrompts& prompts = m_prompts;
     job->setBoxes([&prompts](const QString& text) { prompts.error(text); },
                   [&prompts](const QString& text) { prompts.defaultError(text); });
@@ -437,29 +477,26 @@ void TfMain::acSaveResultExecute()
                                 QFileInfo(job->fileName()).size());
         m_dataJob = nullptr;
         setDataActivity(QString());
-        UpdateActions();
     });
     m_dataJob = job;
     m_dataRun->startExport(job->written());
     setDataActivity(tr("Exporting to file..."));
-    UpdateActions();
     job->start();
 }
 
-void TfMain::setDataActivity(const QString& text)
+void TfDataPage::setDataActivity(const QString& text)
 {
     m_dataActivity = text;
-    if (PageControl->currentIndex() == 1 || text.isEmpty())
-        setStatusText(2, text);
+    emit activityChanged();
 }
 
-void TfMain::acStopSaveResExecute()
+void TfDataPage::acStopSaveResExecute()
 {
     if (m_dataJob)
         m_dataJob->stop();
 }
 
-void TfMain::acLoadFromFileExecute()
+void TfDataPage::acLoadFromFileExecute()
 {
     const QString fileName = m_prompts.openFile(this, tr("Load from file"), m_resDir, LoadFilter,
                                                 QStringLiteral("txt"));
@@ -492,6 +529,39 @@ void TfMain::acLoadFromFileExecute()
     }
     DataMemoFollow();
     updateDataNavigator();
+}
+
+void TfDataPage::acShowMemoViewExecute()
+{
+    if (m_showMemoView->isChecked()) {
+        MemoView->show();
+        MemoSplit->setSizes({m_dataMemoHeight, qMax(1, MemoSplit->height() - m_dataMemoHeight)});
+    } else {
+        if (MemoView->isVisible())
+            m_dataMemoHeight = MemoView->height();
+        MemoView->hide();
+    }
+    DataMemoFollow();
+}
+
+void TfDataPage::keepMemoHeight()
+{
+    if (!MemoView->isHidden())
+        m_dataMemoHeight = MemoView->height();
+}
+
+void TfDataPage::applyDataFont(const QFont& reference)
+{
+    TFontSpec f;
+    m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), f, fromQFont(reference));
+    GridData->setFont(toQFont(f));
+}
+
+void TfDataPage::ApplyPreferences(const QFont& reference)
+{
+    clData->setReadOnly(m_dm.settings.read(settings::ReadOnlyDataTab));
+    DataMemoFollow();
+    applyDataFont(reference);
 }
 
 } // namespace quillmark
