@@ -39,7 +39,7 @@ int main(int argc, char** argv)
             window.show();
             QApplication::processEvents();
             if (settings.read(settings::LoadTableTree))
-                window.LoadTables(QString(), true);
+                window.TreeView->LoadTables(QString(), true);
             rc = app.exec();
         }
         DisconnectMainSession(dm);

@@ -4,7 +4,7 @@
 #include "base/TError.h"
 #include "db/TSchema.h"
 #include "db/TSession.h"
-#include "schema/UTableTree.h"
+#include "schema/TTableList.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

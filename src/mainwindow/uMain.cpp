@@ -13,13 +13,11 @@
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
 #include "mainwindow/TRunIndicator.h"
-#include "mainwindow/TTreeMouse.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"
 #include "query/TRunStatus.h"
 #include "query/TSynEdit.h"
-#include "schema/UStructure.h"
-#include "schema/uPatternList.h"
+#include "schema/TTableTree.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -33,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -53,7 +50,6 @@ namespace {
 
 const QString Caption = QStringLiteral("Quillmark v2.1 DBX - ");
 constexpr int FirstQueryPage = 2;
-constexpr int TableReportRole = Qt::UserRole;
 
 // Page changes the window makes itself; the caller runs the page-change steps once afterwards.
 class TQuietPages final {
@@ -108,10 +104,6 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     // Without a window manager "maximised" means nothing, so start at the screen's size.
     resize(screen() ? screen()->availableGeometry().size() : QSize(1100, 720));
 
-    m_images[tiTableCollapsed] = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    m_images[tiTableExpanded] = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    m_images[tiField] = style()->standardIcon(QStyle::SP_FileIcon);
-
     createActions();
     createMenus();
     createLayout();
@@ -142,10 +134,7 @@ TfMain::~TfMain()
     PageData->acStopSaveResExecute();
     PageData->CloseDataPage();
     DisconnectMainSession(m_dm);
-    {
-        const QSignalBlocker block(TreeView);
-        TreeView->clear();
-    }
+    TreeView->clearTree();
     for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i)
         if (TfQuery* tab = queryTab(i))
             tab->ReleaseQueryTab();
@@ -395,18 +384,7 @@ void TfMain::createLayout()
         ToolBar1->addSeparator();
         l->addWidget(ToolBar1);
 
-        TreeView = new QTreeWidget(PanelTreeView);
-        TreeView->setObjectName(QStringLiteral("TreeView"));
-        TreeView->setHeaderHidden(true);
-        TreeView->setColumnCount(1);
-        TreeView->setIndentation(19);
-        TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-        TreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-        TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        TreeView->setExpandsOnDoubleClick(false);
-        TreeView->setUniformRowHeights(true);
-        TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-        m_treeMouse = new TTreeMouse(TreeView);
+        createTree(PanelTreeView);
         l->addWidget(TreeView, 1);
     }
 
@@ -465,17 +443,25 @@ void TfMain::createLayout()
             PageControlChange();
     });
     connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(selectedNode()); });
-    connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TfMain::TreeViewDblClick);
-    connect(TreeView, &QTreeWidget::itemExpanded, this, &TfMain::TreeViewExpanded);
-    connect(TreeView, &QTreeWidget::itemCollapsed, this, &TfMain::TreeViewCollapsed);
-    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        // The node under the mouse becomes the selection, so the menu acts on it.
-        if (QTreeWidgetItem* node = TreeView->itemAt(p))
-            TreeView->setCurrentItem(node);
-        UpdateActions();
-        TreePoupupMenu->popup(TreeView->viewport()->mapToGlobal(p));
-    });
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_treeWidth = PanelTreeView->width(); });
+}
+
+void TfMain::createTree(QWidget* panel)
+{
+    TTableTree::TNamesFeed feed;
+    feed.tablesListed = [this](const QStringList& tables) {
+        m_catalog.setTables(m_dm.MainSession.config(), tables);
+    };
+    feed.fieldsRead = [this](const QString& table, const QStringList& fields) {
+        m_catalog.setFields(table, fields);
+    };
+    TreeView = new TTableTree(m_dm, m_prompts, std::move(feed), panel);
+    connect(TreeView, &TTableTree::nameDoubleClicked, this, [this] { runAction(acInsertName); });
+    connect(TreeView, &TTableTree::listedEmpty, this, [this] { MemoInfo->clear(); });
+    connect(TreeView, &TTableTree::contextMenuAt, this, [this](const QPoint& p) {
+        UpdateActions();
+        TreePoupupMenu->popup(p);
+    });
 }
 
 void TfMain::createDataPage()
@@ -490,7 +476,7 @@ void TfMain::createDataPage()
     });
     connect(PageData, &TfDataPage::sortRequested, this,
             [this](const QString& field) { showSelectedRows(field); });
-    connect(PageData, &TfDataPage::tableKept, this, &TfMain::selectShownTable);
+    connect(PageData, &TfDataPage::tableKept, TreeView, &TTableTree::selectTable);
     connect(PageData, &TfDataPage::activityChanged, this, [this] {
         const QString& text = PageData->activityText();
         if (PageControl->currentIndex() == 1 || text.isEmpty())
@@ -501,27 +487,8 @@ void TfMain::createDataPage()
 
 void TfMain::showSelectedRows(const QString& sortField)
 {
-    QTreeWidgetItem* node = selectedNode();
-    if (node && node->parent())
-        node = node->parent();
-    if (PageData->OpenTableRows(node ? node->text(0) : QString(), sortField))
+    if (PageData->OpenTableRows(TreeView->selectedTable(), sortField))
         setStatusText(1, PageData->dataStatement().sortClause());
-}
-
-void TfMain::selectShownTable(const QString& shown)
-{
-    QTreeWidgetItem* current = selectedNode();
-    if (current && current->parent())
-        current = current->parent();
-    if (current && current->text(0) == shown)
-        return;
-    for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = TreeView->topLevelItem(i);
-        if (node->text(0) == shown) {
-            TreeView->setCurrentItem(node);
-            return;
-        }
-    }
 }
 
 void TfMain::showEvent(QShowEvent* event)
@@ -602,8 +569,7 @@ TfQuery* TfMain::activeQueryTab() const
 
 QTreeWidgetItem* TfMain::selectedNode() const
 {
-    QTreeWidgetItem* node = TreeView->currentItem();
-    return node && node->isSelected() ? node : nullptr;
+    return TreeView->selectedNode();
 }
 
 bool TfMain::ruleEnabled(QAction* a, TRule rule) const
@@ -909,133 +875,10 @@ void TfMain::TreeViewChange(QTreeWidgetItem* node)
         ShowNodeInfo(node);
 }
 
-void TfMain::TreeViewDblClick(QTreeWidgetItem* node)
-{
-    if (node && node == selectedNode() && m_treeMouse->onText(node))
-        runAction(acInsertName);
-}
-
-void TfMain::TreeViewExpanded(QTreeWidgetItem* node)
-{
-    // Qt has no vetoable expanding signal, so a refused expansion is undone at once.
-    if (m_treeMouse->onText(node)) {
-        const QSignalBlocker block(TreeView);
-        node->setExpanded(false);
-        return;
-    }
-    if (node->parent())
-        return;
-    if (node->childCount() == 0)
-        LoadTableStructure(node);
-    if (!node->data(0, TableReportRole).isValid()) {
-        // Not loaded: closed again so that the next expansion tries once more.
-        const QSignalBlocker block(TreeView);
-        node->setExpanded(false);
-        return;
-    }
-    node->setIcon(0, m_images[tiTableExpanded]);
-}
-
-void TfMain::TreeViewCollapsed(QTreeWidgetItem* node)
-{
-    if (m_treeMouse->onText(node)) {
-        const QSignalBlocker block(TreeView);
-        node->setExpanded(true);
-        return;
-    }
-    if (!node->parent())
-        node->setIcon(0, m_images[tiTableCollapsed]);
-}
-
-void TfMain::LoadTableStructure(QTreeWidgetItem* node)
-{
-    if (node && node->parent())
-        node = node->parent();
-    if (!node || node->data(0, TableReportRole).isValid())
-        return;
-    TBusyCursor busy;
-    try {
-        // Read fully before touching the node, so a failure leaves it unloaded.
-        const TTableStructure s = ReadTableStructure(m_dm.MainSession, node->text(0));
-        TreeView->setUpdatesEnabled(false);
-        const auto restore = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
-        QList<QTreeWidgetItem*> fields;
-        fields.reserve(s.Fields.size());
-        for (const TFieldNode& f : s.Fields) {
-            auto* child = new QTreeWidgetItem(QStringList{f.Name});
-            child->setIcon(0, m_images[tiField]);
-            child->setData(0, TableReportRole, ReportText(f.Details.Lines));
-            fields << child;
-        }
-        node->addChildren(fields);
-        node->setData(0, TableReportRole, ReportText(s.Report));
-        QStringList names;
-        for (const TFieldNode& f : s.Fields)
-            names << f.Name;
-        m_catalog.setFields(node->text(0), names);
-    } catch (const TError& e) {
-        busy.reset();
-        m_prompts.defaultError(e.message());
-    }
-}
-
 void TfMain::ShowNodeInfo(QTreeWidgetItem* node)
 {
-    if (!node)
-        return;
-    if (!node->data(0, TableReportRole).isValid())
-        LoadTableStructure(node);
-    if (node->data(0, TableReportRole).isValid())
-        MemoInfo->setPlainText(node->data(0, TableReportRole).toString());
-}
-
-bool TfMain::LoadTables(const QString& patterns, bool clear)
-{
-    TBusyCursor busy;
-    TreeView->setUpdatesEnabled(false);
-    const auto restore = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
-    TreeView->clear();
-    try {
-        const QStringList names = LoadTableNames(m_tableList, m_dm.MainSession, m_dm.settings, patterns,
-                                                 clear);
-        m_dm.TableList = m_tableList.names();
-        QList<QTreeWidgetItem*> items;
-        items.reserve(names.size());
-        for (const QString& name : names) {
-            auto* item = new QTreeWidgetItem(QStringList{name});
-            item->setIcon(0, m_images[tiTableCollapsed]);
-            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            items << item;
-        }
-        TreeView->addTopLevelItems(items);
-        m_catalog.setTables(m_dm.MainSession.config(), names);
-    } catch (const TError& e) {
-        m_catalog.setTables(m_dm.MainSession.config(), {});
-        m_dm.TableList = m_tableList.names();
-        busy.reset();
-        m_prompts.defaultError(e.message());
-        return false;
-    }
-    return true;
-}
-
-void TfMain::refreshTree(const QString& patterns, bool clear)
-{
-    bool listed = false;
-    {
-        const QSignalBlocker block(TreeView);
-        listed = LoadTables(patterns, clear);
-    }
-    // After a failed listing the Info page keeps its last text.
-    if (!listed)
-        return;
-    if (TreeView->topLevelItemCount() == 0) {
-        MemoInfo->clear();
-    } else {
-        QTreeWidgetItem* first = TreeView->topLevelItem(0);
-        TreeView->setCurrentItem(first);
-        first->setSelected(true);
-    }
+    if (const std::optional<QString> report = TreeView->nodeReport(node))
+        MemoInfo->setPlainText(*report);
 }
 
 void TfMain::acFileNewExecute()
@@ -1268,10 +1111,7 @@ void TfMain::acConnectExecute()
     // The changes still go to the database they were read from.
     if (!PageData->settleDataChanges())
         return;
-    {
-        const QSignalBlocker block(TreeView);
-        TreeView->clear();
-    }
+    TreeView->clearTree();
     MemoInfo->clear();
     PageData->CloseDataPage();
     runAction(acStopSaveRes);
@@ -1284,19 +1124,17 @@ void TfMain::acConnectExecute()
     setWindowTitle(Caption + m_dm.CurrentAlias);
     QCoreApplication::processEvents();
     if (m_dm.settings.read(settings::LoadTableTree))
-        LoadTables(QString(), true);
+        TreeView->LoadTables(QString(), true);
 }
 
 void TfMain::acRefreshTreeExecute()
 {
-    refreshTree(QString(), true);
+    TreeView->refreshTree(QString(), true);
 }
 
 void TfMain::acGetPatternTableListExecute()
 {
-    const TPatternListResult r = ExecutePatternList(m_prompts, m_dm.settings, this);
-    if (r.accepted)
-        refreshTree(r.patternsText, r.clearTree);
+    TreeView->acGetPatternTableListExecute();
 }
 
 void TfMain::acFindExecute()

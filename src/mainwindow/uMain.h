@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/TfDataPage.h"
 #include "query/TCompletionCatalog.h"
 #include "query/uFind.h"
 #include "query/uQuery.h"
-#include "schema/UTableTree.h"
+#include "schema/TTableTree.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -24,16 +25,13 @@ class QTabWidget;
 class QTableView;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace quillmark {
 
 class TDM;
-class TfDataPage;
 class TPrompts;
 class TRunIndicator;
-class TTreeMouse;
 class TfQuery;
 
 // The main window: tree, Info and Data pages, the query tabs, menus and the actions with their
@@ -41,8 +39,6 @@ class TfQuery;
 class TfMain final : public QMainWindow {
     Q_OBJECT
 public:
-    // The window's image list entries for the tree's state icons, in this order.
-    enum TTreeImage { tiTableCollapsed, tiTableExpanded, tiField, tiCount };
     // The enabling rules of the actions.
     enum class TRule { Always, A, B, C, D };
 
@@ -52,7 +48,7 @@ public:
     QWidget* PanelTreeView = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnRefreshTree = nullptr;
-    QTreeWidget* TreeView = nullptr;
+    TTableTree* TreeView = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* PageInfo = nullptr;
@@ -125,17 +121,8 @@ public:
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
 
-    // Rebuilds the tree from the main session's listing; the table tree's own loader plugs in
-    // here (patterns separated by commas; clear empties the kept table list first). False when
-    // a listing failed; the error has been reported and the tree is empty.
-    bool LoadTables(const QString& patterns, bool clear);
-    // Puts the node's report on the Info page; the structure report plugs in here.
+    // Puts the node's report on the Info page.
     void ShowNodeInfo(QTreeWidgetItem* node);
-    // Reads the table of the node (a field node: its parent) once into field nodes and a
-    // report; a table that cannot be read is left unloaded so the next try reads again.
-    void LoadTableStructure(QTreeWidgetItem* node);
-    const QIcon& treeImage(TTreeImage image) const { return m_images[image]; }
-    TTableList& tableList() { return m_tableList; }
 
     // Cleared once a Find or Replace dialog has been confirmed; Search again needs it cleared.
     void setNoSearchYet(bool on) { m_noSearchYet = on; }
@@ -167,9 +154,6 @@ public:
     void showSelectedRows(const QString& sortField = QString());
 
     void TreeViewChange(QTreeWidgetItem* node);
-    void TreeViewDblClick(QTreeWidgetItem* node);
-    void TreeViewExpanded(QTreeWidgetItem* node);
-    void TreeViewCollapsed(QTreeWidgetItem* node);
 
 protected:
     bool event(QEvent* event) override;
@@ -192,7 +176,6 @@ private:
     bool editRuleEnabled(QAction* action) const;
     TFocusKind focusKind(QWidget** control = nullptr) const;
     QTreeWidgetItem* selectedNode() const;
-    void refreshTree(const QString& patterns, bool clear);
     void closeQueryPage(int index);
     // Save on the tab of this page; sets the save outcome.
     void saveQueryPage(int index);
@@ -208,17 +191,13 @@ private:
     void ApplyPreferences();
     void FormShow();
     void createDataPage();
-    // The tree's selection back on the table the Data page shows, where the tree lists it.
-    void selectShownTable(const QString& table);
+    void createTree(QWidget* panel);
 
     TDM& m_dm;
     TPrompts& m_prompts;
     std::vector<TActionDef> m_actions;
     QLabel* m_panels[3] = {};
-    QIcon m_images[tiCount];
-    TTableList m_tableList;
-    TCompletionCatalog m_catalog;      // what the query editors complete
-    TTreeMouse* m_treeMouse = nullptr; // owned by TreeView
+    TCompletionCatalog m_catalog; // what the query editors complete
     bool m_noSearchYet = true;
     int m_saveOutcome = 0;
     int m_nextQueryNumber = 1;

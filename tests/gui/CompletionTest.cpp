@@ -15,7 +15,7 @@ protected:
     TSynEdit& editor()
     {
         TfMain& w = openWindow();
-        w.LoadTables(QString(), true);
+        w.TreeView->LoadTables(QString(), true);
         EXPECT_TRUE(w.CreateQueryTab());
         TSynEdit& e = *w.activeQueryTab()->Editor;
         e.setFocus();

@@ -235,7 +235,7 @@ TEST_F(DataPageChangesTest, DamagedDbfFileSaysSoWhenLoaded)
         f.write(QByteArray("\x0A\0\0\0", 4)); // ten records claimed, two held
     }
     exec({"create table customers2 (id integer primary key, name varchar(40), note text)"});
-    window->LoadTables(QString(), true);
+    window->TreeView->LoadTables(QString(), true);
     select("customers2");
     prompts.asked.clear();
     prompts.answerFile(file);

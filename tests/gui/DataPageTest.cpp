@@ -186,7 +186,7 @@ TEST_F(DataPageTest, ExportThenLoadBringsTheRowsBackAsCachedInsertions)
 
     // The same rows into an empty copy of the table, every row and field as it was.
     exec({"create table customers2 (id integer primary key, name varchar(40), note text)"});
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     select("customers2");
     ASSERT_TRUE(rows().isOpen());
     prompts.asked.clear();

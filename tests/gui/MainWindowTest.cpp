@@ -50,7 +50,7 @@ const QStringList editActions = {"acEditUndo",  "acEditRedo",      "acEditCopy",
 TEST_F(MainWindowTest, FileAndInsertActionsFollowPagesAndSelection)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     struct Case {
         const char* name;
         int tabs;          // query tabs to create
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, FileAndInsertActionsFollowPagesAndSelection)
 TEST_F(MainWindowTest, EditActionsFollowTheFocusedControl)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     TfQuery* tab = w.activeQueryTab();
     QGuiApplication::clipboard()->setText("x");
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, ShowingLeavesInfoActiveAndPanelsOneAndTwoEmpty)
 TEST_F(MainWindowTest, CancelledReconnectChangesNothing)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     const int nodes = w.TreeView->topLevelItemCount();
     ASSERT_GT(nodes, 0);
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, CancelledReconnectChangesNothing)
 TEST_F(MainWindowTest, ReconnectReleasesTabsKeepsThemAndReloadsTree)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     w.activeQueryTab()->Editor->setLines({"select 1"});
     prompts.answerDialog([](QDialog& d) {
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, GridCopyTakesTheCurrentFieldAfterColumnsWereMoved)
 TEST_F(MainWindowTest, TreeCopyPutsTheNodeTextOnTheClipboard)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     w.TreeView->setCurrentItem(w.TreeView->topLevelItem(1));
     w.TreeView->setFocus();
     QApplication::processEvents();
@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, TreeCopyPutsTheNodeTextOnTheClipboard)
 TEST_F(MainWindowTest, InsertCommandsTypeIntoTheActiveTab)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     w.TreeView->setCurrentItem(w.TreeView->topLevelItem(0));
     ASSERT_TRUE(w.runAction(action("acInsertSelect")));

@@ -104,7 +104,7 @@ TEST_F(RunIndicatorTest, CancelSitsBesideExecuteAndEscOrCtrlBreakStopTheRun)
 TEST_F(RunIndicatorTest, TheIndicatorShowsTheFiguresOfTheActivePage)
 {
     openWindow();
-    window->LoadTables(QString(), true);
+    window->TreeView->LoadTables(QString(), true);
     TfQuery& first = newTab();
     ASSERT_TRUE(runQuery(first, "select * from customers"));
     ASSERT_TRUE(waitIdle(first));

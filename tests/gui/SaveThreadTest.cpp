@@ -182,7 +182,7 @@ TEST_F(SaveThreadTest, DataPageProposesTheTableNameWithDotsAsUnderscores)
 {
     makeTable(R"(create table "main.odd; name" (x integer))");
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     select("main.odd; name");
     w.PageControl->setCurrentIndex(1);
     QApplication::processEvents();
@@ -197,7 +197,7 @@ TEST_F(SaveThreadTest, TreeSelectInsertsNameTheTableAsOneIdentifier)
 {
     makeTable(R"(create table "victim2; drop table customers" (x integer))");
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     TfQuery& tab = *w.activeQueryTab();
     select("victim2; drop table customers");

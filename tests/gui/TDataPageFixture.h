@@ -19,7 +19,7 @@ protected:
     quillmark::TfMain& showData(const QString& table = "customers")
     {
         quillmark::TfMain& w = openWindow();
-        w.LoadTables(QString(), true);
+        w.TreeView->LoadTables(QString(), true);
         select(table);
         w.PageControl->setCurrentIndex(1);
         QApplication::processEvents();

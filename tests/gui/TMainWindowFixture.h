@@ -7,7 +7,6 @@
 #include "app/TSettings.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
-#include "data/TfDataPage.h"
 #include "export/TSaveThread.h"
 #include "mainwindow/uMain.h"
 #include "query/TResultModel.h"

@@ -1,6 +1,6 @@
 #include "TMainWindowFixture.h"
 
-#include "mainwindow/TTreeMouse.h"
+#include "schema/TTreeMouse.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -51,22 +51,22 @@ protected:
 TEST_F(TableTreeTest, FirstExpansionLoadsTheFieldsOnce)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     QTreeWidgetItem* customers = node("customers");
     ASSERT_TRUE(customers);
     EXPECT_EQ(customers->childCount(), 0);
-    EXPECT_TRUE(sameIcon(customers->icon(0), w.treeImage(TfMain::tiTableCollapsed)));
+    EXPECT_TRUE(sameIcon(customers->icon(0), w.TreeView->treeImage(TTableTree::tiTableCollapsed)));
 
     customers->setExpanded(true);
     ASSERT_EQ(customers->childCount(), 3);
     EXPECT_EQ(customers->child(1)->text(0), "name");
-    EXPECT_TRUE(sameIcon(customers->child(1)->icon(0), w.treeImage(TfMain::tiField)));
-    EXPECT_TRUE(sameIcon(customers->icon(0), w.treeImage(TfMain::tiTableExpanded)));
+    EXPECT_TRUE(sameIcon(customers->child(1)->icon(0), w.TreeView->treeImage(TTableTree::tiField)));
+    EXPECT_TRUE(sameIcon(customers->icon(0), w.TreeView->treeImage(TTableTree::tiTableExpanded)));
 
     // Gone from the database, yet a second opening shows the fields read the first time.
     execOnFile("drop table customers");
     customers->setExpanded(false);
-    EXPECT_TRUE(sameIcon(customers->icon(0), w.treeImage(TfMain::tiTableCollapsed)));
+    EXPECT_TRUE(sameIcon(customers->icon(0), w.TreeView->treeImage(TTableTree::tiTableCollapsed)));
     customers->setExpanded(true);
     EXPECT_EQ(customers->childCount(), 3);
     EXPECT_TRUE(prompts.asked.empty());
@@ -76,7 +76,7 @@ TEST_F(TableTreeTest, InfoPageShowsTheTableReportWithoutOpeningAndAFieldsDetails
 {
     TfMain& w = openWindow();
     w.PageControl->setCurrentIndex(0);
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     QTreeWidgetItem* customers = node("customers");
     w.TreeView->setCurrentItem(customers);
     EXPECT_TRUE(w.MemoInfo->toPlainText().startsWith("Table:   customers\n"));
@@ -91,7 +91,7 @@ TEST_F(TableTreeTest, UnreadableTableStaysUnloadedAndIsReadOnTheNextTry)
 {
     execOnFile("create table gone (a integer)");
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     QTreeWidgetItem* gone = node("gone");
     ASSERT_TRUE(gone);
     execOnFile("drop table gone");
@@ -111,7 +111,7 @@ TEST_F(TableTreeTest, UnreadableTableStaysUnloadedAndIsReadOnTheNextTry)
 TEST_F(TableTreeTest, InsertCommandsPutTheSelectedNameIntoTheQueryText)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     TfQuery* tab = w.activeQueryTab();
     w.TreeView->setCurrentItem(node("orders"));
@@ -138,7 +138,7 @@ TEST_F(TableTreeTest, InsertCommandsPutTheSelectedNameIntoTheQueryText)
 TEST_F(TableTreeTest, DoubleClickOnTheNameInsertsItAndDoesNotOpenTheNode)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     ASSERT_TRUE(w.CreateQueryTab());
     w.activeQueryTab()->Editor->setLines({});
     QTreeWidgetItem* orders = node("orders");
@@ -159,7 +159,7 @@ TEST_F(TableTreeTest, DoubleClickOnTheNameInsertsItAndDoesNotOpenTheNode)
 TEST_F(TableTreeTest, AnyMouseButtonSelectsTheNodeUnderIt)
 {
     TfMain& w = openWindow();
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     w.TreeView->setCurrentItem(node("customers"));
     sendMouse(QEvent::MouseButtonPress, textPoint(node("orders")), Qt::MiddleButton);
     EXPECT_EQ(w.TreeView->currentItem(), node("orders"));
@@ -171,7 +171,7 @@ TEST_F(TableTreeTest, NameWithQuotesBlanksAndSemicolonsIsListedAndShownAsItIs)
     execOnFile(R"(create table "odd ""q""; drop table orders; x" (a integer))");
     TfMain& w = openWindow();
     w.PageControl->setCurrentIndex(0);
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     QTreeWidgetItem* odd = node(name);
     ASSERT_TRUE(odd);
     w.TreeView->setCurrentItem(odd);
@@ -179,7 +179,7 @@ TEST_F(TableTreeTest, NameWithQuotesBlanksAndSemicolonsIsListedAndShownAsItIs)
     EXPECT_EQ(odd->childCount(), 1);
     EXPECT_TRUE(prompts.asked.empty());
 
-    w.LoadTables(QString(), true);
+    w.TreeView->LoadTables(QString(), true);
     EXPECT_TRUE(node("orders"));
 }
 

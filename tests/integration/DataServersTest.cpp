@@ -7,7 +7,6 @@
 #include "base/TIniFile.h"
 #include "connections/uLogin.h"
 #include "data/TClientDataSet.h"
-#include "data/TfDataPage.h"
 #include "db/TSessionThread.h"
 #include "export/TSaveThread.h"
 #include "export/UExportJob.h"
@@ -117,7 +116,7 @@ protected:
     }
     void showTable(const QString& table)
     {
-        ASSERT_TRUE(window->LoadTables(table, true));
+        ASSERT_TRUE(window->TreeView->LoadTables(table, true));
         const auto found = window->TreeView->findItems(table, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << table.toStdString();
         window->TreeView->setCurrentItem(found.first());
@@ -309,7 +308,7 @@ TEST_P(DataServersTest, CompletionReadsMissingFieldsOnItsOwnSession)
     ownTables = QStringList{"qm_cf"};
     ASSERT_TRUE(run("drop table if exists qm_cf"));
     ASSERT_TRUE(run("create table qm_cf (id integer primary key, first_name varchar(40))"));
-    ASSERT_TRUE(window->LoadTables("qm_cf", true));
+    ASSERT_TRUE(window->TreeView->LoadTables("qm_cf", true));
     TSynEdit& e = *tab->Editor;
     e.setLines({"select x. from qm_cf x"});
     e.setCaret(1, 10);
@@ -518,7 +517,7 @@ TEST(DataFirebirdTest, SampleRowsAreReadSortedAndExported)
     {
         TfMain window(dm, prompts);
         window.show();
-        ASSERT_TRUE(window.LoadTables("COUNTRY", true));
+        ASSERT_TRUE(window.TreeView->LoadTables("COUNTRY", true));
         const auto found = window.TreeView->findItems("COUNTRY", Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         window.TreeView->setCurrentItem(found.first());

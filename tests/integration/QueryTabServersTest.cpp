@@ -8,7 +8,6 @@
 #include "connections/uLogin.h"
 #include "data/TClientDataSet.h"
 #include "db/TSessionThread.h"
-#include "data/TfDataPage.h"
 #include "mainwindow/uMain.h"
 #include "query/TParamPage.h"
 #include "query/TResultModel.h"
@@ -102,7 +101,7 @@ TEST_F(QueryTabServersTest, OtherTabsAndTheTreeWorkWhileOneTabWaitsForTheServer)
     TfQuery& other = newTab();
     ASSERT_TRUE(run(other, "select 41 + 1 as v"));
     EXPECT_EQ(other.result().value(0, 0).toInt(), 42);
-    EXPECT_TRUE(window->LoadTables(QString(), true)) << "the main session is free for the tree";
+    EXPECT_TRUE(window->TreeView->LoadTables(QString(), true)) << "the main session is free for the tree";
     EXPECT_TRUE(sleeping.isExecuting()) << "the other tab did not wait for the sleeping one";
 
     ASSERT_TRUE(waitUntil([&] { return !sleeping.isExecuting(); }));
@@ -176,7 +175,7 @@ TEST_F(QueryTabServersTest, DataPageRowsSurviveOtherStatementsOnTheMainSession)
     ASSERT_TRUE(run(tab, "insert into qm_data_rows select x, 'row ' || x "
                          "from generate_series(1, 100) x"));
     ASSERT_TRUE(prompts.asked.empty());
-    ASSERT_TRUE(window->LoadTables("qm_data%", true));
+    ASSERT_TRUE(window->TreeView->LoadTables("qm_data%", true));
     const auto found = window->TreeView->findItems("qm_data_rows", Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     window->TreeView->setCurrentItem(found.first());
@@ -187,7 +186,7 @@ TEST_F(QueryTabServersTest, DataPageRowsSurviveOtherStatementsOnTheMainSession)
     ASSERT_LT(rows.rowCount(), 100) << "read in packets";
 
     // The tree reads the table's structure on the same session, then the rest is read.
-    window->LoadTableStructure(found.first());
+    window->TreeView->LoadTableStructure(found.first());
     rows.setData(rows.index(0, 1), "first");
     ASSERT_TRUE(window->runAction(window->acApplyUpdates));
     while (rows.canFetchMore({}))

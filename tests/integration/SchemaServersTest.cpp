@@ -2,7 +2,7 @@
 #include "app/TSettings.h"
 #include "db/TSession.h"
 #include "schema/UStructure.h"
-#include "schema/UTableTree.h"
+#include "schema/TTableList.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "base/TError.h"
 #include "app/TSettings.h"
 #include "db/TSchema.h"
-#include "schema/UTableTree.h"
+#include "schema/TTableList.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "schema/UTableTree.h"
+#include "schema/TTableList.h"
 
 #include "app/TSettings.h"
 #include "db/TSchema.h"

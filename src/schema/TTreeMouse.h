@@ -9,7 +9,7 @@ class QTreeWidgetItem;
 
 namespace quillmark {
 
-// Watches the tree's viewport for the main window: a press of any button selects the node under
+// Watches the table tree's viewport: a press of any button selects the node under
 // the mouse, and the last mouse position is kept so that expanding, collapsing and double clicks
 // can tell whether the mouse is on a node's text. GUI thread only; owned by the tree.
 class TTreeMouse final : public QObject {
@@ -27,7 +27,7 @@ protected:
 private:
     QTreeWidget* m_tree;
     QPoint m_pos;
-    bool m_inside = false;   // false once the mouse has left the viewport
+    bool m_inside = false; // false once the mouse has left the viewport
 };
 
 } // namespace quillmark

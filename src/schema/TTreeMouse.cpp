@@ -1,4 +1,4 @@
-#include "mainwindow/TTreeMouse.h"
+#include "schema/TTreeMouse.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -23,8 +23,7 @@ QRect TTreeMouse::textRect(QTreeWidgetItem* node) const
         return {};
     // visualItemRect already leaves out the indentation and the expand arrow.
     QRect r = m_tree->visualItemRect(node);
-    const int margin = m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree)
-                       + 1;
+    const int margin = m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1;
     if (!node->icon(0).isNull())
         r.setLeft(r.left() + m_tree->iconSize().width() + 2 * margin);
     const int width = QFontMetrics(m_tree->font()).horizontalAdvance(node->text(0)) + 2 * margin;
