@@ -12,6 +12,7 @@
 #include "db/USqlName.h"
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
+#include "mainwindow/TEditRouter.h"
 #include "mainwindow/TRunIndicator.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"
@@ -67,11 +68,6 @@ private:
     int& m_counter;
 };
 
-bool clipboardHasText()
-{
-    return !QGuiApplication::clipboard()->text().isEmpty();
-}
-
 const QString QueryFilter = QStringLiteral("Query files (*.sql)|*.sql|All files (*.*)|*.*");
 
 const QString QuerySuffix = QStringLiteral("sql");
@@ -107,6 +103,8 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     createActions();
     createMenus();
     createLayout();
+    m_editRouter = std::make_unique<TEditRouter>(*this, *TreeView, *PageData->GridData, *PageData->MemoView,
+                                                 *MemoInfo);
 
     // Creation, in its order.
     m_noSearchYet = true;
@@ -293,11 +291,18 @@ void TfMain::createActions()
         });
     }
     connect(acExit, &QAction::triggered, this, &QWidget::close);
-    for (QAction* a :
-         {acEditUndo, acEditRedo, acEditCopy, acEditCut, acEditDel, acEditPaste, acEditSelectAll}) {
-        connect(a, &QAction::triggered, this, [this, a] {
-            if (editRuleEnabled(a))
-                acEditExecute(a);
+    using C = TEditCommand;
+    m_editCommands = {{acEditUndo, C::Undo},           {acEditRedo, C::Redo},
+                      {acEditCopy, C::Copy},           {acEditCut, C::Cut},
+                      {acEditDel, C::Delete},          {acEditPaste, C::Paste},
+                      {acEditSelectAll, C::SelectAll}, {acFind, C::Find},
+                      {acReplace, C::Replace},         {acSearchAgain, C::SearchAgain}};
+    for (const auto& [action, command] : m_editCommands) {
+        if (command > C::SelectAll)
+            continue; // the search commands have handlers of their own
+        connect(action, &QAction::triggered, this, [this, command = command] {
+            if (m_editRouter->enabled(command, !m_noSearchYet))
+                m_editRouter->run(command);
         });
     }
 }
@@ -598,105 +603,10 @@ bool TfMain::ruleEnabled(QAction* a, TRule rule) const
     case TRule::C:
         return selectedNode() != nullptr && queryActive;
     case TRule::D:
-        return editRuleEnabled(a);
-    }
-    return false;
-}
-
-TfMain::TFocusKind TfMain::focusKind(QWidget** control) const
-{
-    QWidget* f = QApplication::focusWidget();
-    if (control)
-        *control = nullptr;
-    if (!f || f->window() != this)
-        return TFocusKind::None;
-    for (QWidget* w = f; w; w = w->parentWidget()) {
-        if (auto* editor = qobject_cast<TSynEdit*>(w)) {
-            if (control)
-                *control = editor;
-            return TFocusKind::Editor;
-        }
-    }
-    if (control)
-        *control = f;
-    if (f == TreeView)
-        return TFocusKind::Tree;
-    if (qobject_cast<QLineEdit*>(f)) {
-        for (QWidget* w = f->parentWidget(); w; w = w->parentWidget())
-            if (qobject_cast<QAbstractItemView*>(w))
-                return TFocusKind::CellEditor;
-        return TFocusKind::None;
-    }
-    if (auto* view = qobject_cast<QTableView*>(f)) {
-        if (view == PageData->GridData || view->objectName() == QLatin1String("DBGrid"))
-            return TFocusKind::Grid;
-        return TFocusKind::None;
-    }
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(f)) {
-        if (memo == PageData->MemoView)
-            return TFocusKind::DataMemo;
-        if (memo == MemoInfo || (memo->isReadOnly() && memo->objectName() == u"MemoView"))
-            return TFocusKind::PlainMemo;
-    }
-    return TFocusKind::None;
-}
-
-bool TfMain::editRuleEnabled(QAction* a) const
-{
-    QWidget* control = nullptr;
-    switch (focusKind(&control)) {
-    case TFocusKind::None:
+        for (const auto& [action, command] : m_editCommands)
+            if (action == a)
+                return m_editRouter->enabled(command, !m_noSearchYet);
         return false;
-    case TFocusKind::Grid:
-        return a == acEditCopy;
-    case TFocusKind::Tree:
-        return a == acEditCopy && selectedNode() != nullptr;
-    case TFocusKind::CellEditor: {
-        auto* e = static_cast<QLineEdit*>(control);
-        if (a == acEditCopy || a == acEditCut || a == acEditDel)
-            return e->hasSelectedText();
-        if (a == acEditSelectAll)
-            return true;
-        if (a == acEditPaste)
-            return clipboardHasText();
-        if (a == acEditUndo)
-            return e->isUndoAvailable();
-        return false;
-    }
-    case TFocusKind::DataMemo: {
-        auto* m = static_cast<QPlainTextEdit*>(control);
-        if (a == acEditCopy || a == acEditCut || a == acEditDel)
-            return m->textCursor().hasSelection();
-        if (a == acEditSelectAll)
-            return true;
-        if (a == acEditPaste)
-            return clipboardHasText();
-        if (a == acEditUndo)
-            return m->document()->isUndoAvailable();
-        return false;
-    }
-    case TFocusKind::PlainMemo: {
-        auto* m = static_cast<QPlainTextEdit*>(control);
-        if (a == acEditCopy)
-            return m->textCursor().hasSelection();
-        return a == acEditSelectAll;
-    }
-    case TFocusKind::Editor: {
-        auto* e = static_cast<TSynEdit*>(control);
-        if (a == acEditCopy || a == acEditCut || a == acEditDel)
-            return e->hasSelection();
-        if (a == acEditSelectAll || a == acFind || a == acReplace)
-            return true;
-        if (a == acEditPaste)
-            return clipboardHasText();
-        if (a == acEditUndo)
-            return e->canUndo();
-        if (a == acEditRedo)
-            return e->canRedo();
-        if (a == acSearchAgain)
-            return !m_noSearchYet;
-        return false;
-    }
     }
     return false;
 }
@@ -717,83 +627,6 @@ bool TfMain::runAction(QAction* action)
         return false;
     action->trigger();
     return true;
-}
-
-void TfMain::acEditExecute(QAction* a)
-{
-    QWidget* control = nullptr;
-    switch (focusKind(&control)) {
-    case TFocusKind::None:
-        return;
-    case TFocusKind::Grid: {
-        // The current cell's field, whatever the columns' visual order.
-        const QModelIndex index = static_cast<QTableView*>(control)->currentIndex();
-        if (index.isValid()) {
-            QVariant v = index.data(Qt::EditRole);
-            if (!v.isValid())
-                v = index.data(Qt::DisplayRole);
-            QGuiApplication::clipboard()->setText(v.toString());
-        }
-        return;
-    }
-    case TFocusKind::Tree:
-        if (QTreeWidgetItem* node = selectedNode())
-            QGuiApplication::clipboard()->setText(node->text(0));
-        return;
-    case TFocusKind::CellEditor: {
-        auto* e = static_cast<QLineEdit*>(control);
-        if (a == acEditCopy)
-            e->copy();
-        else if (a == acEditCut)
-            e->cut();
-        else if (a == acEditPaste)
-            e->paste();
-        else if (a == acEditDel)
-            e->del();
-        else if (a == acEditSelectAll)
-            e->selectAll();
-        else if (a == acEditUndo && e->isUndoAvailable())
-            e->undo();
-        return;
-    }
-    case TFocusKind::DataMemo:
-    case TFocusKind::PlainMemo: {
-        auto* m = static_cast<QPlainTextEdit*>(control);
-        if (a == acEditCopy)
-            m->copy();
-        else if (a == acEditSelectAll)
-            m->selectAll();
-        else if (m->isReadOnly())
-            return;
-        else if (a == acEditCut)
-            m->cut();
-        else if (a == acEditPaste)
-            m->paste();
-        else if (a == acEditDel)
-            m->textCursor().removeSelectedText();
-        else if (a == acEditUndo && m->document()->isUndoAvailable())
-            m->undo();
-        return;
-    }
-    case TFocusKind::Editor: {
-        auto* e = static_cast<TSynEdit*>(control);
-        if (a == acEditCopy)
-            e->copy();
-        else if (a == acEditCut)
-            e->cut();
-        else if (a == acEditPaste)
-            e->paste();
-        else if (a == acEditDel)
-            e->deleteSelection();
-        else if (a == acEditSelectAll)
-            e->selectAll();
-        else if (a == acEditUndo && e->canUndo())
-            e->undo();
-        else if (a == acEditRedo && e->canRedo())
-            e->redo();
-        return;
-    }
-    }
 }
 
 bool TfMain::CreateQueryTab()

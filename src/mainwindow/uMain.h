@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/TfDataPage.h"
+#include "mainwindow/TEditRouter.h"
 #include "query/TCompletionCatalog.h"
 #include "query/uFind.h"
 #include "query/uQuery.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -142,7 +145,6 @@ public:
     void acConnectExecute();
     void acRefreshTreeExecute();
     void acGetPatternTableListExecute();
-    void acEditExecute(QAction* action);
     void acFindExecute();
     void acReplaceExecute();
     void acSearchAgainExecute();
@@ -165,7 +167,6 @@ private:
         QAction* action;
         TRule rule;
     };
-    enum class TFocusKind { None, Grid, CellEditor, DataMemo, Tree, Editor, PlainMemo };
 
     QAction* makeAction(QAction*& member, const char* name, const QString& category, const QString& caption,
                         const QString& hint, const QKeySequence& key, TRule rule, const QIcon& icon = {});
@@ -173,8 +174,6 @@ private:
     void createLayout();
     void createMenus();
     bool ruleEnabled(QAction* action, TRule rule) const;
-    bool editRuleEnabled(QAction* action) const;
-    TFocusKind focusKind(QWidget** control = nullptr) const;
     QTreeWidgetItem* selectedNode() const;
     void closeQueryPage(int index);
     // Save on the tab of this page; sets the save outcome.
@@ -196,6 +195,8 @@ private:
     TDM& m_dm;
     TPrompts& m_prompts;
     std::vector<TActionDef> m_actions;
+    std::vector<std::pair<QAction*, TEditCommand>> m_editCommands;
+    std::unique_ptr<TEditRouter> m_editRouter; // the Edit menu's commands on the focused control
     QLabel* m_panels[3] = {};
     TCompletionCatalog m_catalog; // what the query editors complete
     bool m_noSearchYet = true;
