@@ -9,7 +9,8 @@
 
 namespace quillmark {
 
-TfAbout::TfAbout(QWidget* parent) : QDialog(parent)
+TfAbout::TfAbout(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("fAbout"));
     setWindowTitle(tr("About"));
@@ -24,10 +25,10 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent)
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
     title->setFont(big);
-    auto* text = new QLabel(
-        tr("An interactive query tool for relational databases.\n\n"
-           "Built with Qt %1 and QScintilla.").arg(QString::fromLatin1(qVersion())),
-        this);
+    auto* text = new QLabel(tr("An interactive query tool for relational databases.\n\n"
+                               "Built with Qt %1 and QScintilla.")
+                                .arg(QString::fromLatin1(qVersion())),
+                            this);
     text->setObjectName(QStringLiteral("Comments"));
     text->setWordWrap(true);
 

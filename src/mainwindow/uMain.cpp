@@ -50,40 +50,6 @@ namespace quillmark {
 namespace {
 
 const QString Caption = QStringLiteral("Quillmark v2.1 DBX - ");
-constexpr int FirstQueryPage = 2;
-
-// Page changes the window makes itself; the caller runs the page-change steps once afterwards.
-class TQuietPages final {
-public:
-    explicit TQuietPages(int& counter)
-        : m_counter(counter)
-    {
-        ++m_counter;
-    }
-    ~TQuietPages() { --m_counter; }
-    TQuietPages(const TQuietPages&) = delete;
-    TQuietPages& operator=(const TQuietPages&) = delete;
-
-private:
-    int& m_counter;
-};
-
-const QString QueryFilter = QStringLiteral("Query files (*.sql)|*.sql|All files (*.*)|*.*");
-
-const QString QuerySuffix = QStringLiteral("sql");
-
-QString nameWithExtension(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
-// Only the last extension goes: a.b.sql becomes a.b.
-QString nameWithoutExtension(const QString& path)
-{
-    const QString name = nameWithExtension(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
 
 } // namespace
 
@@ -92,7 +58,6 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     , m_dm(dm)
     , m_prompts(prompts)
     , m_resDir(dm.settings.read(settings::ResDir))
-    , m_queryDir(dm.settings.read(settings::QueryDir))
 {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Quillmark"));
@@ -103,6 +68,11 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     createActions();
     createMenus();
     createLayout();
+    TQueryFileCommands::THooks hooks;
+    hooks.createTab = [this] { return CreateQueryTab(); };
+    hooks.pagesChanged = [this] { PageControlChange(); };
+    m_files = std::make_unique<TQueryFileCommands>(*PageControl, *this, m_prompts, m_quietPages,
+                                                   dm.settings.read(settings::QueryDir), std::move(hooks));
     m_editRouter = std::make_unique<TEditRouter>(*this, *TreeView, *PageData->GridData, *PageData->MemoView,
                                                  *MemoInfo);
 
@@ -250,13 +220,13 @@ void TfMain::createActions()
 
     auto page = [this](void (TfDataPage::*handler)()) { return [this, handler] { (PageData->*handler)(); }; };
     const std::pair<QAction*, std::function<void()>> handlers[] = {
-        {acFileNew, [this] { acFileNewExecute(); }},
-        {acFileOpen, [this] { acFileOpenExecute(); }},
-        {acFileSave, [this] { acFileSaveExecute(); }},
-        {acFileSaveAs, [this] { acFileSaveAsExecute(); }},
-        {acSaveAll, [this] { acSaveAllExecute(); }},
-        {acFileClose, [this] { acFileCloseExecute(); }},
-        {acCloseAll, [this] { acCloseAllExecute(); }},
+        {acFileNew, [this] { m_files->acFileNewExecute(); }},
+        {acFileOpen, [this] { m_files->acFileOpenExecute(); }},
+        {acFileSave, [this] { m_files->acFileSaveExecute(); }},
+        {acFileSaveAs, [this] { m_files->acFileSaveAsExecute(); }},
+        {acSaveAll, [this] { m_files->acSaveAllExecute(); }},
+        {acFileClose, [this] { m_files->acFileCloseExecute(); }},
+        {acCloseAll, [this] { m_files->acCloseAllExecute(); }},
         {acExit, nullptr},
         {acExec, [this] { acExecExecute(); }},
         {acInsertName, [this] { acInsertNameExecute(); }},
@@ -536,7 +506,7 @@ void TfMain::closeEvent(QCloseEvent* event)
     // closes, even after an earlier cancelled save.
     if (queryTabCount() > 0) {
         runAction(acCloseAll);
-        if (m_saveOutcome != 0 || queryTabCount() > 0) {
+        if (m_files->saveOutcome() != 0 || queryTabCount() > 0) {
             event->ignore();
             return;
         }
@@ -557,14 +527,12 @@ void TfMain::setStatusText(int panel, const QString& text)
 
 int TfMain::queryTabCount() const
 {
-    return qMax(0, PageControl->count() - FirstQueryPage);
+    return m_files->queryTabCount();
 }
 
 TfQuery* TfMain::queryTab(int pageIndex) const
 {
-    if (pageIndex < FirstQueryPage || pageIndex >= PageControl->count())
-        return nullptr;
-    return PageControl->widget(pageIndex)->findChild<TfQuery*>(QString(), Qt::FindDirectChildrenOnly);
+    return m_files->queryTab(pageIndex);
 }
 
 TfQuery* TfMain::activeQueryTab() const
@@ -666,7 +634,7 @@ bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& d
                                             QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
-    if (!mayReplace(path))
+    if (!m_files->mayReplace(path))
         return false;
     dos = false;
     // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
@@ -712,175 +680,6 @@ void TfMain::ShowNodeInfo(QTreeWidgetItem* node)
 {
     if (const std::optional<QString> report = TreeView->nodeReport(node))
         MemoInfo->setPlainText(*report);
-}
-
-void TfMain::acFileNewExecute()
-{
-    if (CreateQueryTab())
-        PageControlChange();
-}
-
-void TfMain::acFileOpenExecute()
-{
-    const QString folder = m_openDlgFile.isEmpty() ? m_queryDir : QFileInfo(m_openDlgFile).absolutePath();
-    const QString path = m_prompts.openFile(this, tr("Open query"), folder, QueryFilter,
-                                            QStringLiteral("sql"));
-    if (path.isEmpty())
-        return;
-    m_openDlgFile = path;
-    if (!QFileInfo::exists(path)) {
-        m_prompts.error(QStringLiteral("File ") + path + QStringLiteral(" not exists!"));
-        return;
-    }
-    if (!CreateQueryTab())
-        return;
-    const int index = PageControl->currentIndex();
-    PageControl->setTabText(index, nameWithoutExtension(path));
-    queryTab(index)->LoadQueryFile(path);
-    PageControlChange();
-}
-
-bool TfMain::mayReplace(const QString& path)
-{
-    return !QFileInfo::exists(path)
-           || m_prompts.message(QStringLiteral("File ") + path + QStringLiteral(" already exists! Replace?"),
-                                QStringLiteral("Confirm!"), QMessageBox::Question,
-                                QMessageBox::Yes | QMessageBox::No)
-                  == QMessageBox::Yes;
-}
-
-QString TfMain::askSaveFileName(const QString& title, const QString& fileName)
-{
-    m_saveDlgFile = fileName;
-    const QString path = m_prompts.saveFile(this, title, m_queryDir, m_saveDlgFile, QueryFilter, QuerySuffix);
-    if (path.isEmpty())
-        return {};
-    m_saveDlgFile = path;
-    if (!mayReplace(path))
-        return {};
-    return path;
-}
-
-void TfMain::saveQueryPage(int index)
-{
-    m_saveOutcome = -1;
-    TfQuery* tab = queryTab(index);
-    if (!tab)
-        return;
-    QString path = tab->fileName();
-    m_saveDlgFile = path;
-    // A tab with a file is overwritten without a question.
-    if (path.isEmpty()) {
-        path = askSaveFileName(tr("Save Query..."), PageControl->tabText(index));
-        if (path.isEmpty())
-            return;
-    }
-    if (!tab->SaveQueryFile(path))
-        return;
-    PageControl->setTabText(index, nameWithoutExtension(path));
-    m_saveOutcome = 0;
-}
-
-void TfMain::acFileSaveExecute()
-{
-    saveQueryPage(PageControl->currentIndex());
-}
-
-void TfMain::acFileSaveAsExecute()
-{
-    const int index = PageControl->currentIndex();
-    TfQuery* tab = queryTab(index);
-    if (!tab)
-        return;
-    const QString path = askSaveFileName(tr("Save Query As..."), tab->fileName());
-    if (path.isEmpty() || !tab->SaveQueryFile(path))
-        return;
-    PageControl->setTabText(index, nameWithExtension(path));
-}
-
-void TfMain::acSaveAllExecute()
-{
-    for (int i = FirstQueryPage; i < PageControl->count(); ++i) {
-        TfQuery* tab = queryTab(i);
-        if (!tab || !tab->isModified())
-            continue;
-        QString path = tab->fileName();
-        m_saveDlgFile = path;
-        if (path.isEmpty()) {
-            path = askSaveFileName(tr("Save Query..."), PageControl->tabText(i));
-            if (path.isEmpty())
-                return; // the remaining tabs are left as they are
-        }
-        // A failed write has shown its box and ends the command at this tab.
-        if (!tab->SaveQueryFile(path))
-            return;
-        PageControl->setTabText(i, nameWithExtension(path));
-    }
-}
-
-QMessageBox::StandardButton TfMain::askSaveModified(int index)
-{
-    return m_prompts.message(QStringLiteral("File ") + PageControl->tabText(index)
-                                 + QStringLiteral(" not saved! Save?"),
-                             QStringLiteral("Confirm!"), QMessageBox::Question,
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-}
-
-void TfMain::closeQueryPage(int index)
-{
-    TQuietPages quiet(m_quietPages);
-    QWidget* page = PageControl->widget(index);
-    PageControl->removeTab(index);
-    delete page;
-}
-
-void TfMain::acFileCloseExecute()
-{
-    const int index = PageControl->currentIndex();
-    TfQuery* tab = queryTab(index);
-    if (!tab)
-        return;
-    if (tab->isModified()) {
-        const QMessageBox::StandardButton answer = askSaveModified(index);
-        if (answer == QMessageBox::Yes) {
-            saveQueryPage(index);
-            if (m_saveOutcome != 0)
-                return;
-        } else if (answer != QMessageBox::No) {
-            return;
-        }
-    }
-    tab->ReleaseQueryTab();
-    closeQueryPage(index);
-    PageControlChange();
-}
-
-void TfMain::acCloseAllExecute()
-{
-    m_saveOutcome = -1;
-    for (int i = PageControl->count() - 1; i >= FirstQueryPage; --i) {
-        TfQuery* tab = queryTab(i);
-        if (tab && tab->isModified()) {
-            {
-                TQuietPages quiet(m_quietPages);
-                PageControl->setCurrentIndex(i);
-            }
-            const QMessageBox::StandardButton answer = askSaveModified(i);
-            if (answer == QMessageBox::Yes)
-                saveQueryPage(i);
-            if (answer != QMessageBox::No && (answer != QMessageBox::Yes || m_saveOutcome != 0)) {
-                // A save that went through set the outcome; the run as a whole did not.
-                m_saveOutcome = -1;
-                PageControlChange();
-                return;
-            }
-        }
-        if (tab)
-            tab->SaveQueryTabLayout();
-        closeQueryPage(i);
-    }
-    PageControlChange();
-    m_saveOutcome = 0;
 }
 
 void TfMain::acExecExecute()

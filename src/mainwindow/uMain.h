@@ -2,6 +2,7 @@
 
 #include "data/TfDataPage.h"
 #include "mainwindow/TEditRouter.h"
+#include "mainwindow/TQueryFileCommands.h"
 #include "query/TCompletionCatalog.h"
 #include "query/uFind.h"
 #include "query/uQuery.h"
@@ -117,8 +118,8 @@ public:
     TfQuery* queryTab(int pageIndex) const;
     TfQuery* activeQueryTab() const;
     int nextQueryNumber() const { return m_nextQueryNumber; }
-    // -1 while a Save or Close All runs and after one was cancelled; 0 once one went through.
-    int saveOutcome() const { return m_saveOutcome; }
+    // New, Open, Save, Save As, Save All, Close and Close All on the query tabs.
+    TQueryFileCommands& fileCommands() { return *m_files; }
 
     // Status bar panels 0 to 2.
     QString statusText(int panel) const;
@@ -131,13 +132,6 @@ public:
     void setNoSearchYet(bool on) { m_noSearchYet = on; }
 
     // Menu and toolbar handlers.
-    void acFileNewExecute();
-    void acFileOpenExecute();
-    void acFileSaveExecute();
-    void acFileSaveAsExecute();
-    void acSaveAllExecute();
-    void acFileCloseExecute();
-    void acCloseAllExecute();
     void acExecExecute();
     void acInsertNameExecute();
     void acInsertSelectExecute();
@@ -175,16 +169,6 @@ private:
     void createMenus();
     bool ruleEnabled(QAction* action, TRule rule) const;
     QTreeWidgetItem* selectedNode() const;
-    void closeQueryPage(int index);
-    // Save on the tab of this page; sets the save outcome.
-    void saveQueryPage(int index);
-    // The save dialog for a tab without a file, then the replace question; empty when either
-    // was declined.
-    QString askSaveFileName(const QString& title, const QString& fileName);
-    // "File ... not saved! Save?" for the tab of this page.
-    QMessageBox::StandardButton askSaveModified(int index);
-    // "File ... already exists! Replace?" when the file exists; true when it may be written.
-    bool mayReplace(const QString& path);
     // The save dialog, the replace question and the format question of an export.
     bool askExportTarget(const QString& proposed, QString& fileName, bool& dos);
     void ApplyPreferences();
@@ -196,19 +180,16 @@ private:
     TPrompts& m_prompts;
     std::vector<TActionDef> m_actions;
     std::vector<std::pair<QAction*, TEditCommand>> m_editCommands;
+    std::unique_ptr<TQueryFileCommands> m_files;
     std::unique_ptr<TEditRouter> m_editRouter; // the Edit menu's commands on the focused control
     QLabel* m_panels[3] = {};
     TCompletionCatalog m_catalog; // what the query editors complete
     bool m_noSearchYet = true;
-    int m_saveOutcome = 0;
     int m_nextQueryNumber = 1;
     bool m_shownOnce = false;
     int m_quietPages = 0; // page changes made by the window itself run no page-change steps
     int m_treeWidth = 257;
-    QString m_resDir;      // Options/ResDir as it was when the window was created
-    QString m_queryDir;    // Options/QueryDir as it was when the window was created
-    QString m_openDlgFile; // each file dialog keeps the name it last returned or was given
-    QString m_saveDlgFile;
+    QString m_resDir; // Options/ResDir as it was when the window was created
     TRememberedSearch m_search;
 };
 

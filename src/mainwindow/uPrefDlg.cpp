@@ -30,7 +30,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption)
 } // namespace
 
 TfPrefDlg::TfPrefDlg(TSettings& settings, TPrompts& prompts, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_prompts(prompts)
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_prompts(prompts)
 {
     setObjectName(QStringLiteral("fPrefDlg"));
     setWindowTitle(tr("Preference"));

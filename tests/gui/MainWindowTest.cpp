@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, FileAndInsertActionsFollowPagesAndSelection)
         while (w.queryTabCount() < c.tabs)
             ASSERT_TRUE(w.CreateQueryTab());
         while (w.queryTabCount() > c.tabs)
-            w.acCloseAllExecute();
+            w.fileCommands().acCloseAllExecute();
         w.PageControl->setCurrentIndex(c.page);
         w.TreeView->clearSelection();
         w.TreeView->setCurrentItem(nullptr);

@@ -114,13 +114,13 @@ TEST_F(QueryExecTest, SaveOnANewTabSuggestsItsCaption)
     tab.Editor->setLines({"select 1"});
     const QString path = defs.path("first.sql");
     prompts.answerFile(path);
-    w.acFileSaveExecute();
+    w.fileCommands().acFileSaveExecute();
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, TScriptedPrompts::Kind::SaveFile);
     EXPECT_EQ(prompts.asked[0].text, "Save Query...");
     EXPECT_EQ(prompts.asked[0].choices,
               QStringList({"Query1", "Query files (*.sql)|*.sql|All files (*.*)|*.*", "sql"}));
-    EXPECT_EQ(w.saveOutcome(), 0);
+    EXPECT_EQ(w.fileCommands().saveOutcome(), 0);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "first");
     EXPECT_FALSE(tab.isModified());
@@ -131,8 +131,8 @@ TEST_F(QueryExecTest, CancelledSaveLeavesTheOutcomeUnset)
     TfMain& w = openWindow();
     newTab(w).Editor->setLines({"select 1"});
     prompts.answerFile("");
-    w.acFileSaveExecute();
-    EXPECT_EQ(w.saveOutcome(), -1);
+    w.fileCommands().acFileSaveExecute();
+    EXPECT_EQ(w.fileCommands().saveOutcome(), -1);
 }
 
 TEST_F(QueryExecTest, OpenCaptionsTheTabWithoutTheLastExtension)
@@ -145,7 +145,7 @@ TEST_F(QueryExecTest, OpenCaptionsTheTabWithoutTheLastExtension)
         f.write("select 1\r\n");
     }
     prompts.answerFile(path);
-    w.acFileOpenExecute();
+    w.fileCommands().acFileOpenExecute();
     ASSERT_EQ(w.queryTabCount(), 1);
     EXPECT_EQ(w.PageControl->tabText(w.PageControl->currentIndex()), "a.b");
     EXPECT_EQ(w.activeQueryTab()->Editor->line(0), "select 1");
@@ -160,7 +160,7 @@ TEST_F(QueryExecTest, CloseAllAsksAboutModifiedTabsFromTheLast)
     prompts.answerButton(QMessageBox::No)
         .answerButton(QMessageBox::No)
         .answerButton(QMessageBox::No);
-    w.acCloseAllExecute();
+    w.fileCommands().acCloseAllExecute();
     ASSERT_EQ(prompts.asked.size(), 3u);
     EXPECT_EQ(prompts.asked[0].text, "File Query3 not saved! Save?");
     EXPECT_EQ(prompts.asked[1].text, "File Query2 not saved! Save?");
@@ -169,7 +169,7 @@ TEST_F(QueryExecTest, CloseAllAsksAboutModifiedTabsFromTheLast)
     EXPECT_EQ(prompts.asked[0].buttons,
               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(w.queryTabCount(), 0);
-    EXPECT_EQ(w.saveOutcome(), 0);
+    EXPECT_EQ(w.fileCommands().saveOutcome(), 0);
 }
 
 TEST_F(QueryExecTest, CloseAllStopsAtCancelWithTheOutcomeUnset)
@@ -178,9 +178,9 @@ TEST_F(QueryExecTest, CloseAllStopsAtCancelWithTheOutcomeUnset)
     for (int i = 0; i < 3; ++i)
         newTab(w).Editor->setLines({"select 1"});
     prompts.answerButton(QMessageBox::No).answerButton(QMessageBox::Cancel);
-    w.acCloseAllExecute();
+    w.fileCommands().acCloseAllExecute();
     EXPECT_EQ(w.queryTabCount(), 2);
-    EXPECT_EQ(w.saveOutcome(), -1);
+    EXPECT_EQ(w.fileCommands().saveOutcome(), -1);
     for (int i = 0; i < 2; ++i)
         w.queryTab(2 + i)->Editor->setModified(false);   // lets the fixture close the window
 }
@@ -220,11 +220,11 @@ TEST_F(QueryExecTest, SaveAllWritesEachModifiedTabAndCaptionsItWithItsExtension)
     newTab(w).Editor->setLines({"select 3"});
     kept.Editor->setModified(false);
     prompts.answerFile("");
-    w.acFileSaveExecute();   // cancelled: the outcome is -1
-    ASSERT_EQ(w.saveOutcome(), -1);
+    w.fileCommands().acFileSaveExecute();   // cancelled: the outcome is -1
+    ASSERT_EQ(w.fileCommands().saveOutcome(), -1);
     prompts.asked.clear();
     prompts.answerFile(defs.path("one.sql")).answerFile(defs.path("three.sql"));
-    w.acSaveAllExecute();
+    w.fileCommands().acSaveAllExecute();
     ASSERT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(prompts.asked[0].choices.value(0), "Query1");
     EXPECT_EQ(prompts.asked[1].choices.value(0), "Query3");
@@ -233,7 +233,7 @@ TEST_F(QueryExecTest, SaveAllWritesEachModifiedTabAndCaptionsItWithItsExtension)
     EXPECT_EQ(w.PageControl->tabText(4), "three.sql");
     EXPECT_TRUE(QFile::exists(defs.path("three.sql")));
     EXPECT_EQ(w.PageControl->currentIndex(), 4) << "the saved tabs are not activated";
-    EXPECT_EQ(w.saveOutcome(), -1) << "Save All leaves the outcome alone";
+    EXPECT_EQ(w.fileCommands().saveOutcome(), -1) << "Save All leaves the outcome alone";
 }
 
 TEST_F(QueryExecTest, SaveAllStopsAtACancelledDialogOrAFailedWrite)
@@ -253,7 +253,7 @@ TEST_F(QueryExecTest, SaveAllStopsAtACancelledDialogOrAFailedWrite)
         newTab(w).Editor->setLines({"select 2"});
         prompts.asked.clear();
         prompts.answerFile(c.answer);
-        w.acSaveAllExecute();
+        w.fileCommands().acSaveAllExecute();
         ASSERT_EQ(prompts.asked.size(), c.writeErrorBox ? 2u : 1u) << "no second dialog";
         if (c.writeErrorBox)
             EXPECT_TRUE(prompts.asked[1].text.startsWith("Write error:\n\r"));
