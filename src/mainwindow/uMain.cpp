@@ -137,14 +137,23 @@ QAction* TfMain::makeAction(QAction*& member, const char* name, const QString& c
     return a;
 }
 
+QIcon TfMain::standardIcon(QStyle::StandardPixmap pixmap) const
+{
+    return style()->standardIcon(pixmap);
+}
+
 void TfMain::createActions()
 {
-    auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
-    auto theme = [&](const char* name, QStyle::StandardPixmap p) {
-        return QIcon::fromTheme(QLatin1String(name), icon(p));
-    };
-    const QString file = QStringLiteral("File"), editor = QStringLiteral("Editor"),
-                  data = QStringLiteral("Data"), edit = QStringLiteral("Edit");
+    createFileActions();
+    createDataActions();
+    createEditActions();
+    connectActions();
+}
+
+void TfMain::createFileActions()
+{
+    auto icon = [this](QStyle::StandardPixmap p) { return standardIcon(p); };
+    const QString file = QStringLiteral("File"), editor = QStringLiteral("Editor");
     using R = TRule;
     makeAction(acFileNew, "acFileNew", file, tr("&New"), tr("Add new query"),
                QKeySequence(Qt::CTRL | Qt::Key_N), R::A, icon(QStyle::SP_FileIcon));
@@ -166,6 +175,13 @@ void TfMain::createActions()
     makeAction(acInsertSelect, "acInsertSelect", editor, tr("Insert \"SELECT * FROM ...\""), {}, {}, R::C);
     makeAction(acInsertCount, "acInsertCount", editor, tr("Insert \"SELECT COUNT(*) FROM ...\""), {}, {},
                R::C);
+}
+
+void TfMain::createDataActions()
+{
+    auto icon = [this](QStyle::StandardPixmap p) { return standardIcon(p); };
+    const QString data = QStringLiteral("Data");
+    using R = TRule;
     makeAction(acConnect, "acConnect", data, tr("Connect ..."), tr("Connect to DB"), {}, R::Always,
                icon(QStyle::SP_DriveNetIcon));
     makeAction(acRefreshTree, "acRefreshTree", data, tr("Refresh table tree"), tr("Refresh list of tables"),
@@ -195,6 +211,16 @@ void TfMain::createActions()
                icon(QStyle::SP_FileDialogContentsView));
     acFilter->setVisible(false);
     acFilter->setEnabled(false);
+}
+
+void TfMain::createEditActions()
+{
+    auto icon = [this](QStyle::StandardPixmap p) { return standardIcon(p); };
+    auto theme = [this](const char* name, QStyle::StandardPixmap p) {
+        return QIcon::fromTheme(QLatin1String(name), standardIcon(p));
+    };
+    const QString edit = QStringLiteral("Edit");
+    using R = TRule;
     makeAction(acEditUndo, "acEditUndo", edit, tr("&Undo"), {}, QKeySequence(Qt::ALT | Qt::Key_Backspace),
                R::D, theme("edit-undo", QStyle::SP_ArrowBack));
     makeAction(acEditRedo, "acEditRedo", edit, tr("R&edo"), {},
@@ -217,7 +243,10 @@ void TfMain::createActions()
     makeAction(acPreference, "acPreference", QString(), tr("&Preference"), {}, {}, R::Always);
     makeAction(acAbout, "acAbout", QString(), tr("&About"), tr("Information about program"), {}, R::Always,
                icon(QStyle::SP_MessageBoxInformation));
+}
 
+void TfMain::connectActions()
+{
     auto page = [this](void (TfDataPage::*handler)()) { return [this, handler] { (PageData->*handler)(); }; };
     const std::pair<QAction*, std::function<void()>> handlers[] = {
         {acFileNew, [this] { m_files->acFileNewExecute(); }},
@@ -337,31 +366,7 @@ void TfMain::createLayout()
     Splitter1->setChildrenCollapsible(false);
     setCentralWidget(Splitter1);
 
-    PanelTreeView = new QWidget(Splitter1);
-    PanelTreeView->setObjectName(QStringLiteral("PanelTreeView"));
-    {
-        auto* l = new QVBoxLayout(PanelTreeView);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(0);
-        ToolBar1 = new QToolBar(PanelTreeView);
-        ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-        ToolBar1->setIconSize(QSize(16, 16));
-        ToolBar1->addAction(acConnect);
-        btnRefreshTree = new QToolButton(ToolBar1);
-        btnRefreshTree->setObjectName(QStringLiteral("btnRefreshTree"));
-        btnRefreshTree->setDefaultAction(acRefreshTree);
-        btnRefreshTree->setMenu(RefreshPopup);
-        btnRefreshTree->setPopupMode(QToolButton::MenuButtonPopup);
-        btnRefreshTree->setAutoRaise(true);
-        ToolBar1->addWidget(btnRefreshTree);
-        ToolBar1->addSeparator();
-        ToolBar1->addActions({acFileNew, acFileOpen, acFileSave});
-        ToolBar1->addSeparator();
-        l->addWidget(ToolBar1);
-
-        createTree(PanelTreeView);
-        l->addWidget(TreeView, 1);
-    }
+    createTreePanel();
 
     PageControl = new QTabWidget(Splitter1);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -393,6 +398,17 @@ void TfMain::createLayout()
     connect(MemoInfo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { EditPopup->popup(MemoInfo->viewport()->mapToGlobal(p)); });
 
+    createStatusBar();
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (m_quietPages == 0)
+            PageControlChange();
+    });
+    connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(selectedNode()); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_treeWidth = PanelTreeView->width(); });
+}
+
+void TfMain::createStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(StatusBar);
@@ -412,13 +428,33 @@ void TfMain::createLayout()
     }
     RunIndicator = new TRunIndicator(StatusBar);
     StatusBar->addPermanentWidget(RunIndicator);
+}
 
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
-        if (m_quietPages == 0)
-            PageControlChange();
-    });
-    connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { TreeViewChange(selectedNode()); });
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { m_treeWidth = PanelTreeView->width(); });
+void TfMain::createTreePanel()
+{
+    PanelTreeView = new QWidget(Splitter1);
+    PanelTreeView->setObjectName(QStringLiteral("PanelTreeView"));
+    auto* l = new QVBoxLayout(PanelTreeView);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    ToolBar1 = new QToolBar(PanelTreeView);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->addAction(acConnect);
+    btnRefreshTree = new QToolButton(ToolBar1);
+    btnRefreshTree->setObjectName(QStringLiteral("btnRefreshTree"));
+    btnRefreshTree->setDefaultAction(acRefreshTree);
+    btnRefreshTree->setMenu(RefreshPopup);
+    btnRefreshTree->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRefreshTree->setAutoRaise(true);
+    ToolBar1->addWidget(btnRefreshTree);
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({acFileNew, acFileOpen, acFileSave});
+    ToolBar1->addSeparator();
+    l->addWidget(ToolBar1);
+
+    createTree(PanelTreeView);
+    l->addWidget(TreeView, 1);
 }
 
 void TfMain::createTree(QWidget* panel)

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStyle>
 
 #include <memory>
 #include <utility>
@@ -164,7 +165,12 @@ private:
 
     QAction* makeAction(QAction*& member, const char* name, const QString& category, const QString& caption,
                         const QString& hint, const QKeySequence& key, TRule rule, const QIcon& icon = {});
+    QIcon standardIcon(QStyle::StandardPixmap pixmap) const;
     void createActions();
+    void createFileActions();
+    void createDataActions();
+    void createEditActions();
+    void connectActions();
     void createLayout();
     void createMenus();
     bool ruleEnabled(QAction* action, TRule rule) const;
@@ -174,6 +180,8 @@ private:
     void ApplyPreferences();
     void FormShow();
     void createDataPage();
+    void createTreePanel();
+    void createStatusBar();
     void createTree(QWidget* panel);
 
     TDM& m_dm;
