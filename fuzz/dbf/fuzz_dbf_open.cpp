@@ -1,6 +1,6 @@
 // Opens and reads a table with its memo file built from fuzz input: the first two bytes give the
 // table's share of the rest, the remainder is the memo file.
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 #include "dbf/UTableEngine.h"
 
 #include <QDir>

@@ -48,10 +48,10 @@ void TSettings::write(const TStringSetting& k, const QString& value)
     m_ini.writeString(s(k.section), s(k.key), value);
 }
 
-void TSettings::loadFont(const QString& section, TFontSpec& target, const TFontSpec& reference) const
+void TSettings::loadFont(const QString& section, TFontRecord& target, const TFontRecord& reference) const
 {
-    const TFontSpec ref = reference;
-    TFontSpec f;
+    const TFontRecord ref = reference;
+    TFontRecord f;
     f.Name = m_ini.readString(section, QStringLiteral("Name"), ref.Name);
     f.CharSet = m_ini.readInteger(section, QStringLiteral("CharSet"), ref.CharSet);
     f.Size = m_ini.readInteger(section, QStringLiteral("Size"), ref.Size);
@@ -65,7 +65,7 @@ void TSettings::loadFont(const QString& section, TFontSpec& target, const TFontS
     target = f;
 }
 
-void TSettings::saveFont(const QString& section, const TFontSpec& f)
+void TSettings::saveFont(const QString& section, const TFontRecord& f)
 {
     m_ini.writeString(section, QStringLiteral("Name"), f.Name);
     m_ini.writeInteger(section, QStringLiteral("CharSet"), f.CharSet);

@@ -9,8 +9,8 @@
 namespace quillmark {
 
 // A font record of the settings file. Plain values, so the core needs no GUI; the GUI turns it
-// into a QFont and a text colour (UFontSpec.h).
-struct TFontSpec {
+// into a QFont and a text colour (UFontRecord.h).
+struct TFontRecord {
     static constexpr int DefaultCharSet = 1;
     static constexpr int clWindowText = -16777208;   // system colour "window text"
 
@@ -23,7 +23,7 @@ struct TFontSpec {
     bool Underline = false;
     bool StrikeOut = false;
 
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TFontRecord&) const = default;
 };
 
 // The user's settings file. One per process, passed to whoever needs it.
@@ -46,8 +46,8 @@ public:
     void write(const TStringSetting& s, const QString& value);
 
     // Target and reference may be the same object: the reference is copied first.
-    void loadFont(const QString& section, TFontSpec& target, const TFontSpec& reference) const;
-    void saveFont(const QString& section, const TFontSpec& font);
+    void loadFont(const QString& section, TFontRecord& target, const TFontRecord& reference) const;
+    void saveFont(const QString& section, const TFontRecord& font);
 
     QStringList readKeyWords() const;
     void writeKeyWords(const QStringList& words);

@@ -4,7 +4,7 @@
 #include "base/TIniFile.h"
 #include "base/USafeFile.h"
 #include "connections/TKeychain.h"
-#include "db/TDbxRegistry.h"
+#include "db/UDbxRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "connections/USessions.h"
 
 #include "base/TIniFile.h"
-#include "db/TDbxRegistry.h"
+#include "db/UDbxRegistry.h"
 
 namespace quillmark {
 

@@ -3,7 +3,7 @@
 #include "base/TError.h"
 #include "base/TIniFile.h"
 #include "app/TPrompts.h"
-#include "db/TDbxRegistry.h"
+#include "db/UDbxRegistry.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -10,7 +10,7 @@
 #include "connections/TPasswordStore.h"
 #include "connections/USessions.h"
 #include "connections/uAddAlias.h"
-#include "db/TDbxRegistry.h"
+#include "db/UDbxRegistry.h"
 #include "db/TSessionThread.h"
 
 #include <QCheckBox>

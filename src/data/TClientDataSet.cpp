@@ -3,7 +3,7 @@
 #include "base/TError.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "data/UInsertedRowKey.h"
+#include "data/TInsertedRowKey.h"
 #include "db/USqlName.h"
 
 #include <QDate>

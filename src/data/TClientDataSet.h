@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/UInsertedRowKey.h"
+#include "data/TInsertedRowKey.h"
 #include "db/TQuery.h"
 #include "db/TSchema.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/TBusyCursor.h"
 #include "app/TPrompts.h"
-#include "app/UFontSpec.h"
+#include "app/UFontRecord.h"
 #include "app/UGridLook.h"
 #include "app/UNavigator.h"
 #include "app/uDM.h"
@@ -552,7 +552,7 @@ void TfDataPage::keepMemoHeight()
 
 void TfDataPage::applyDataFont(const QFont& reference)
 {
-    TFontSpec f;
+    TFontRecord f;
     m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), f, fromQFont(reference));
     GridData->setFont(toQFont(f));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/UDataStatement.h"
+#include "data/TDataStatement.h"
 
 #include <QList>
 #include <QPointer>

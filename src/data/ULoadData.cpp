@@ -3,9 +3,9 @@
 #include "base/TError.h"
 #include "base/USafeFile.h"
 #include "data/TClientDataSet.h"
-#include "data/UCsvReader.h"
-#include "data/UDbfReader.h"
-#include "dbf/UCodePage.h"
+#include "data/TCsvParser.h"
+#include "data/TDbfReader.h"
+#include "dbf/TCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "dbf/UBlockFile.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "dbf/UMemoFile.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 #include <QFileInfo>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbf/UFileRegistry.h"
+#include "dbf/TFileRegistry.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "dbf/UTableEngine.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 #include <QDir>
 

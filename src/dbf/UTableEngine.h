@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbf/UFieldCodec.h"
+#include "dbf/TFieldCodec.h"
 #include "dbf/UFieldDefs.h"
 #include "dbf/UMemoFile.h"
 #include "dbf/UTableFile.h"

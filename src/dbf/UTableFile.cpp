@@ -1,7 +1,7 @@
 #include "dbf/UTableFile.h"
 
-#include "dbf/UCodePage.h"
-#include "dbf/UDbfError.h"
+#include "dbf/TCodePage.h"
+#include "dbf/TDbfError.h"
 
 #include <QDate>
 #include <QtEndian>

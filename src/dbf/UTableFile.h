@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dbf/UFieldDefs.h"
-#include "dbf/UFileRegistry.h"
+#include "dbf/TFileRegistry.h"
 #include "dbf/UMemoFile.h"
 
 #include <QString>

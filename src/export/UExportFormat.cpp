@@ -3,7 +3,7 @@
 #include "base/TError.h"
 #include "db/UFieldType.h"
 #include "db/USqlName.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 
 #include <algorithm>
 

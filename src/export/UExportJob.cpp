@@ -6,10 +6,10 @@
 #include "db/USqlName.h"
 #include "db/UFieldType.h"
 #include "export/UCsvFormat.h"
-#include "export/UDbfWriter.h"
+#include "export/TDbfWriter.h"
 #include "export/UExportFormat.h"
 #include "export/UTextLines.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app/TBusyCursor.h"
 #include "app/TPrompts.h"
-#include "app/UFontSpec.h"
+#include "app/UFontRecord.h"
 #include "app/UNavigator.h"
 #include "app/uDM.h"
 #include "base/TError.h"
@@ -837,11 +837,11 @@ void TfMain::ApplyPreferences()
         TfQuery* tab = queryTab(i);
         if (!tab)
             continue;
-        TFontSpec editor;
+        TFontRecord editor;
         m_dm.settings.loadFont(QString::fromLatin1(settings::EditorFont), editor,
                                fromQFont(tab->Editor->font()));
         tab->Editor->setFont(toQFont(editor));
-        TFontSpec data;
+        TFontRecord data;
         m_dm.settings.loadFont(QString::fromLatin1(settings::DataFont), data, fromQFont(tab->font()));
         tab->DBGrid->setFont(toQFont(data));
     }

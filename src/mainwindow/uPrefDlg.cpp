@@ -1,7 +1,7 @@
 #include "mainwindow/uPrefDlg.h"
 
 #include "app/TPrompts.h"
-#include "app/UFontSpec.h"
+#include "app/UFontRecord.h"
 #include "query/TSynEdit.h"
 
 #include <QCheckBox>
@@ -129,7 +129,7 @@ void TfPrefDlg::FormShow()
     edQuote->setText(m_settings.read(settings::Quote));
 
     // The stored default, not the memo's font: that may be a fallback the machine draws with.
-    TFontSpec memoFont;
+    TFontRecord memoFont;
     memoFont.CharSet = RussianCharSet;
     m_settings.loadFont(QString::fromLatin1(settings::EditorFont), m_editFont, memoFont);
     m_settings.loadFont(QString::fromLatin1(settings::DataFont), m_dataFont, fromQFont(font()));

@@ -37,7 +37,7 @@ public:
     QPushButton* CancelBtn = nullptr;
 
     // The fonts the two font dialogs hold.
-    const TFontSpec& dataFont() const { return m_dataFont; }
+    const TFontRecord& dataFont() const { return m_dataFont; }
 
     void cbDelQuoteClick();
     void btnEditFontClick();
@@ -50,8 +50,8 @@ private:
 
     TSettings& m_settings;
     TPrompts& m_prompts;
-    TFontSpec m_editFont;
-    TFontSpec m_dataFont;
+    TFontRecord m_editFont;
+    TFontRecord m_dataFont;
 };
 
 } // namespace quillmark

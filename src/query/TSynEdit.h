@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/TSearchEngine.h"
+#include "query/USearchEngine.h"
 
 #include <QFrame>
 #include <QStringList>

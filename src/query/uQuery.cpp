@@ -3,7 +3,7 @@
 #include "base/TError.h"
 #include "app/TPrompts.h"
 #include "app/UNavigator.h"
-#include "app/UFontSpec.h"
+#include "app/UFontRecord.h"
 #include "app/UGridLook.h"
 #include "app/uDM.h"
 #include "connections/uLogin.h"
@@ -327,11 +327,11 @@ void TfQuery::InitQueryTab()
     m_activityText.clear();
 
     TSettings& settings = m_dm.settings;
-    TFontSpec editorFont;
+    TFontRecord editorFont;
     settings.loadFont(QString::fromLatin1(settings::EditorFont), editorFont,
                       fromQFont(Editor->font()));
     Editor->setFont(toQFont(editorFont));
-    TFontSpec dataFont;
+    TFontRecord dataFont;
     settings.loadFont(QString::fromLatin1(settings::DataFont), dataFont, fromQFont(font()));
     DBGrid->setFont(toQFont(dataFont));
     if (dataFont.Color >= 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "dbf/UTableEngine.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "DbfTestUtil.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 using namespace quillmark::dbf;
 using namespace quillmark::test;

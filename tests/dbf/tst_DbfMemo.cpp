@@ -1,6 +1,6 @@
 #include "DbfTestUtil.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 #include "dbf/UMemoFile.h"
 
 using namespace quillmark::dbf;

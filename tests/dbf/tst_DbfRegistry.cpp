@@ -1,7 +1,7 @@
 #include "DbfTestUtil.h"
 
-#include "dbf/UDbfError.h"
-#include "dbf/UFileRegistry.h"
+#include "dbf/TDbfError.h"
+#include "dbf/TFileRegistry.h"
 
 #include <atomic>
 #include <thread>

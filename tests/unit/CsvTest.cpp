@@ -3,11 +3,11 @@
 
 #include "base/TError.h"
 #include "data/TClientDataSet.h"
-#include "data/UCsvReader.h"
+#include "data/TCsvParser.h"
 #include "data/ULoadData.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "export/UCsvFormat.h"
 #include "export/UExportFormat.h"
 #include "export/UExportJob.h"

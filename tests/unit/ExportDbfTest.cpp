@@ -1,7 +1,7 @@
 #include "QtPrint.h"
 
 #include "db/TSession.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "dbf/UTableEngine.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "base/TError.h"
 #include "db/UFieldType.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "export/UExportFormat.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "export/UExportJob.h"
 
 #include <QDir>

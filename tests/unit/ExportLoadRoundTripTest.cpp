@@ -5,7 +5,7 @@
 #include "data/ULoadData.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "export/UExportJob.h"
 
 #include <QSqlQuery>

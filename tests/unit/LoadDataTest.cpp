@@ -3,7 +3,7 @@
 #include "data/ULoadData.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>

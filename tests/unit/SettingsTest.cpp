@@ -246,13 +246,13 @@ TEST_F(SettingsTest, FontRecordWithOnlyNameTakesTheReferenceRest)
 {
     writeFile("[EditorFont]\nName=DejaVu Serif\nBold=\n");
     TSettings s(path());
-    TFontSpec ref;
+    TFontRecord ref;
     ref.Name = "Courier New";
     ref.Size = 10;
     ref.Italic = true;
     ref.CharSet = 204;
     ref.Color = 0x0000FF;
-    TFontSpec f;
+    TFontRecord f;
     s.loadFont("EditorFont", f, ref);
     EXPECT_EQ(f.Name, "DejaVu Serif");
     EXPECT_EQ(f.Size, 10);
@@ -263,7 +263,7 @@ TEST_F(SettingsTest, FontRecordWithOnlyNameTakesTheReferenceRest)
 
     f.Bold = true;
     s.saveFont("DataFont", f);
-    TFontSpec back;
+    TFontRecord back;
     s.loadFont("DataFont", back, back);   // target and reference the same object
     EXPECT_EQ(back, f);
     EXPECT_EQ(s.ini().sectionKeys("DataFont"),

@@ -9,7 +9,7 @@
 namespace quillmark {
 
 // Font records to and from what the widgets use.
-inline QFont toQFont(const TFontSpec& f)
+inline QFont toQFont(const TFontRecord& f)
 {
     QFont font(f.Name, f.Size);
     font.setStyleHint(f.Name.contains(QLatin1String("Courier"), Qt::CaseInsensitive)
@@ -21,9 +21,9 @@ inline QFont toQFont(const TFontSpec& f)
     return font;
 }
 
-inline TFontSpec fromQFont(const QFont& font, const TFontSpec& keep = {})
+inline TFontRecord fromQFont(const QFont& font, const TFontRecord& keep = {})
 {
-    TFontSpec f = keep;
+    TFontRecord f = keep;
     f.Name = font.family();
     f.Size = font.pointSize() > 0 ? font.pointSize() : keep.Size;
     f.Bold = font.bold();
@@ -33,7 +33,7 @@ inline TFontSpec fromQFont(const QFont& font, const TFontSpec& keep = {})
     return f;
 }
 
-inline QColor fontColor(const TFontSpec& f, const QPalette& palette = QPalette())
+inline QColor fontColor(const TFontRecord& f, const QPalette& palette = QPalette())
 {
     if (f.Color < 0)
         return palette.color(QPalette::WindowText);

@@ -1,4 +1,4 @@
-#include "db/TDbxRegistry.h"
+#include "db/UDbxRegistry.h"
 
 #include "base/TError.h"
 #include "base/TFileLocations.h"

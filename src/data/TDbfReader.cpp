@@ -1,7 +1,7 @@
-#include "data/UDbfReader.h"
+#include "data/TDbfReader.h"
 
 #include "base/TError.h"
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 #include "dbf/UTableEngine.h"
 
 #include <QFileInfo>

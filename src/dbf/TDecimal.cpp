@@ -1,6 +1,6 @@
-#include "dbf/UDecimal.h"
+#include "dbf/TDecimal.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 #include <QLocale>
 

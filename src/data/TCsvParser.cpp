@@ -1,9 +1,9 @@
-#include "data/UCsvReader.h"
+#include "data/TCsvParser.h"
 
 #include "base/TError.h"
 #include "data/TClientDataSet.h"
 #include "db/UFieldType.h"
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 #include "export/UCsvFormat.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "dbf/UFileRegistry.h"
+#include "dbf/TFileRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "data/UInsertedRowKey.h"
+#include "data/TInsertedRowKey.h"
 
 #include "data/TClientDataSet.h"
 #include "db/USqlName.h"

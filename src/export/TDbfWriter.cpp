@@ -1,4 +1,4 @@
-#include "export/UDbfWriter.h"
+#include "export/TDbfWriter.h"
 
 #include "dbf/UTableEngine.h"
 

@@ -1,4 +1,4 @@
-#include "query/TSearchEngine.h"
+#include "query/USearchEngine.h"
 
 #include <algorithm>
 

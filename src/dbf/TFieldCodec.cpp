@@ -1,8 +1,8 @@
-#include "dbf/UFieldCodec.h"
+#include "dbf/TFieldCodec.h"
 
-#include "dbf/UCodePage.h"
-#include "dbf/UDbfError.h"
-#include "dbf/UDecimal.h"
+#include "dbf/TCodePage.h"
+#include "dbf/TDbfError.h"
+#include "dbf/TDecimal.h"
 
 #include <QtEndian>
 

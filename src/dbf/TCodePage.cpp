@@ -1,6 +1,6 @@
-#include "dbf/UCodePage.h"
+#include "dbf/TCodePage.h"
 
-#include "dbf/UDbfError.h"
+#include "dbf/TDbfError.h"
 
 #include <iconv.h>
 
