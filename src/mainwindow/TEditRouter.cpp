@@ -44,91 +44,88 @@ void gridRun(QWidget* control, C)
     QGuiApplication::clipboard()->setText(v.toString());
 }
 
-bool cellEnabled(QWidget* control, C command, bool)
+// What a text control offers the edit commands: one set of rules and commands serves them all.
+struct TLineEditOps {
+    using W = QLineEdit;
+    static constexpr bool searches = false;
+    static bool selected(W* e) { return e->hasSelectedText(); }
+    static bool canUndo(W* e) { return e->isUndoAvailable(); }
+    static bool canRedo(W*) { return false; }
+    static void redo(W*) {}
+    static void deleteSelection(W* e) { e->del(); }
+    static bool readOnly(W*) { return false; }
+};
+
+struct TPlainTextOps {
+    using W = QPlainTextEdit;
+    static constexpr bool searches = false;
+    static bool selected(W* e) { return e->textCursor().hasSelection(); }
+    static bool canUndo(W* e) { return e->document()->isUndoAvailable(); }
+    static bool canRedo(W*) { return false; }
+    static void redo(W*) {}
+    static void deleteSelection(W* e) { e->textCursor().removeSelectedText(); }
+    static bool readOnly(W* e) { return e->isReadOnly(); }
+};
+
+struct TSynEditOps {
+    using W = TSynEdit;
+    static constexpr bool searches = true;
+    static bool selected(W* e) { return e->hasSelection(); }
+    static bool canUndo(W* e) { return e->canUndo(); }
+    static bool canRedo(W* e) { return e->canRedo(); }
+    static void redo(W* e) { e->redo(); }
+    static void deleteSelection(W* e) { e->deleteSelection(); }
+    static bool readOnly(W*) { return false; }
+};
+
+// A grid's cell editor, the Data page's memo viewer and a query editor.
+template<class Ops>
+bool textEnabled(QWidget* control, C command, bool searchedOnce)
 {
-    auto* e = static_cast<QLineEdit*>(control);
+    auto* e = static_cast<typename Ops::W*>(control);
     switch (command) {
     case C::Copy:
     case C::Cut:
     case C::Delete:
-        return e->hasSelectedText();
+        return Ops::selected(e);
     case C::SelectAll:
         return true;
     case C::Paste:
         return clipboardHasText();
     case C::Undo:
-        return e->isUndoAvailable();
-    default:
-        return false;
+        return Ops::canUndo(e);
+    case C::Redo:
+        return Ops::canRedo(e);
+    case C::Find:
+    case C::Replace:
+        return Ops::searches;
+    case C::SearchAgain:
+        return Ops::searches && searchedOnce;
     }
+    return false;
 }
 
-void cellRun(QWidget* control, C command)
+// Copy and Select All, then the editing commands unless the control is read-only.
+template<class Ops>
+void textRun(QWidget* control, C command)
 {
-    auto* e = static_cast<QLineEdit*>(control);
-    switch (command) {
-    case C::Copy:
-        e->copy();
-        break;
-    case C::Cut:
-        e->cut();
-        break;
-    case C::Paste:
-        e->paste();
-        break;
-    case C::Delete:
-        e->del();
-        break;
-    case C::SelectAll:
-        e->selectAll();
-        break;
-    case C::Undo:
-        if (e->isUndoAvailable())
-            e->undo();
-        break;
-    default:
-        break;
-    }
-}
-
-// The Data page's memo viewer edits its field like a cell editor.
-bool dataMemoEnabled(QWidget* control, C command, bool)
-{
-    auto* m = static_cast<QPlainTextEdit*>(control);
-    switch (command) {
-    case C::Copy:
-    case C::Cut:
-    case C::Delete:
-        return m->textCursor().hasSelection();
-    case C::SelectAll:
-        return true;
-    case C::Paste:
-        return clipboardHasText();
-    case C::Undo:
-        return m->document()->isUndoAvailable();
-    default:
-        return false;
-    }
-}
-
-// A memo: Copy and Select All, and the editing commands unless it is read-only.
-void memoRun(QWidget* control, C command)
-{
-    auto* m = static_cast<QPlainTextEdit*>(control);
+    auto* e = static_cast<typename Ops::W*>(control);
     if (command == C::Copy)
-        m->copy();
+        e->copy();
     else if (command == C::SelectAll)
-        m->selectAll();
-    else if (m->isReadOnly())
+        e->selectAll();
+    else if (Ops::readOnly(e))
         return;
     else if (command == C::Cut)
-        m->cut();
+        e->cut();
     else if (command == C::Paste)
-        m->paste();
+        e->paste();
     else if (command == C::Delete)
-        m->textCursor().removeSelectedText();
-    else if (command == C::Undo && m->document()->isUndoAvailable())
-        m->undo();
+        Ops::deleteSelection(e);
+    else if (command == C::Undo && Ops::canUndo(e))
+        e->undo();
+    else if (command == C::Redo && Ops::canRedo(e))
+        Ops::redo(e);
 }
 
 // The Info text and a query tab's memo viewer.
@@ -151,68 +148,12 @@ void treeRun(QWidget* control, C)
         QGuiApplication::clipboard()->setText(node->text(0));
 }
 
-bool editorEnabled(QWidget* control, C command, bool searchedOnce)
-{
-    auto* e = static_cast<TSynEdit*>(control);
-    switch (command) {
-    case C::Copy:
-    case C::Cut:
-    case C::Delete:
-        return e->hasSelection();
-    case C::SelectAll:
-    case C::Find:
-    case C::Replace:
-        return true;
-    case C::Paste:
-        return clipboardHasText();
-    case C::Undo:
-        return e->canUndo();
-    case C::Redo:
-        return e->canRedo();
-    case C::SearchAgain:
-        return searchedOnce;
-    }
-    return false;
-}
-
-void editorRun(QWidget* control, C command)
-{
-    auto* e = static_cast<TSynEdit*>(control);
-    switch (command) {
-    case C::Copy:
-        e->copy();
-        break;
-    case C::Cut:
-        e->cut();
-        break;
-    case C::Paste:
-        e->paste();
-        break;
-    case C::Delete:
-        e->deleteSelection();
-        break;
-    case C::SelectAll:
-        e->selectAll();
-        break;
-    case C::Undo:
-        if (e->canUndo())
-            e->undo();
-        break;
-    case C::Redo:
-        if (e->canRedo())
-            e->redo();
-        break;
-    default:
-        break;
-    }
-}
-
 const TEditRouter::TKind Grid{gridEnabled, gridRun};
-const TEditRouter::TKind CellEditor{cellEnabled, cellRun};
-const TEditRouter::TKind DataMemo{dataMemoEnabled, memoRun};
-const TEditRouter::TKind PlainMemo{plainMemoEnabled, memoRun};
+const TEditRouter::TKind CellEditor{textEnabled<TLineEditOps>, textRun<TLineEditOps>};
+const TEditRouter::TKind DataMemo{textEnabled<TPlainTextOps>, textRun<TPlainTextOps>};
+const TEditRouter::TKind PlainMemo{plainMemoEnabled, textRun<TPlainTextOps>};
 const TEditRouter::TKind Tree{treeEnabled, treeRun};
-const TEditRouter::TKind Editor{editorEnabled, editorRun};
+const TEditRouter::TKind Editor{textEnabled<TSynEditOps>, textRun<TSynEditOps>};
 
 } // namespace
 

@@ -99,20 +99,23 @@ QString TQueryFileCommands::askSaveFileName(const QString& title, const QString&
     return path;
 }
 
+QString TQueryFileCommands::savePath(int index, const TfQuery& tab)
+{
+    const QString path = tab.fileName();
+    m_saveDlgFile = path;
+    // A tab with a file is overwritten without a question.
+    return path.isEmpty() ? askSaveFileName(QWidget::tr("Save Query..."), m_pages.tabText(index)) : path;
+}
+
 void TQueryFileCommands::saveQueryPage(int index)
 {
     m_saveOutcome = -1;
     TfQuery* tab = queryTab(index);
     if (!tab)
         return;
-    QString path = tab->fileName();
-    m_saveDlgFile = path;
-    // A tab with a file is overwritten without a question.
-    if (path.isEmpty()) {
-        path = askSaveFileName(QWidget::tr("Save Query..."), m_pages.tabText(index));
-        if (path.isEmpty())
-            return;
-    }
+    const QString path = savePath(index, *tab);
+    if (path.isEmpty())
+        return;
     if (!tab->SaveQueryFile(path))
         return;
     m_pages.setTabText(index, nameWithoutExtension(path));
@@ -142,13 +145,9 @@ void TQueryFileCommands::acSaveAllExecute()
         TfQuery* tab = queryTab(i);
         if (!tab || !tab->isModified())
             continue;
-        QString path = tab->fileName();
-        m_saveDlgFile = path;
-        if (path.isEmpty()) {
-            path = askSaveFileName(QWidget::tr("Save Query..."), m_pages.tabText(i));
-            if (path.isEmpty())
-                return; // the remaining tabs are left as they are
-        }
+        const QString path = savePath(i, *tab);
+        if (path.isEmpty())
+            return; // the remaining tabs are left as they are
         // A failed write has shown its box and ends the command at this tab.
         if (!tab->SaveQueryFile(path))
             return;

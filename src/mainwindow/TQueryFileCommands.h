@@ -63,6 +63,8 @@ public:
     TfQuery* queryTab(int pageIndex) const;
 
 private:
+    // The tab's own file, or else the one the save dialog gives; empty when that was declined.
+    QString savePath(int index, const TfQuery& tab);
     // Save on the tab of this page; sets the save outcome.
     void saveQueryPage(int index);
     // The save dialog for a tab without a file, then the replace question; empty when either
