@@ -8,8 +8,6 @@
 #include "base/TError.h"
 #include "connections/uLogin.h"
 #include "data/TfDataPage.h"
-#include "db/TSchema.h"
-#include "db/USqlName.h"
 #include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
 #include "mainwindow/TEditRouter.h"
@@ -737,29 +735,11 @@ void TfMain::acInsertNameExecute()
         tab->InsertAtCaret(node->text(0));
 }
 
-namespace {
-
-// The node's name as the statement an insert command builds needs it: one identifier, so the
-// inserted statement reads the table (or field) and never runs its name.
-QString selectTarget(TSession& session, const QTreeWidgetItem* node)
-{
-    const QString name = node->text(0);
-    if (!node->parent()) {
-        try {
-            return schema::TableReference(session, name);
-        } catch (const TError&) {
-        }
-    }
-    return QuoteName(session.db().driver(), name);
-}
-
-} // namespace
-
 void TfMain::acInsertSelectExecute()
 {
     TfQuery* tab = activeQueryTab();
     if (QTreeWidgetItem* node = selectedNode(); tab && node)
-        tab->InsertAtCaret(QStringLiteral("SELECT * FROM ") + selectTarget(m_dm.MainSession, node)
+        tab->InsertAtCaret(QStringLiteral("SELECT * FROM ") + TreeView->statementName(node)
                            + QLatin1Char(' '));
 }
 
@@ -767,7 +747,7 @@ void TfMain::acInsertCountExecute()
 {
     TfQuery* tab = activeQueryTab();
     if (QTreeWidgetItem* node = selectedNode(); tab && node)
-        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ") + selectTarget(m_dm.MainSession, node)
+        tab->InsertAtCaret(QStringLiteral("SELECT COUNT(*) FROM ") + TreeView->statementName(node)
                            + QLatin1Char(' '));
 }
 

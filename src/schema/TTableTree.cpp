@@ -4,6 +4,8 @@
 #include "app/TPrompts.h"
 #include "app/uDM.h"
 #include "base/TError.h"
+#include "db/TSchema.h"
+#include "db/USqlName.h"
 #include "schema/TTreeMouse.h"
 #include "schema/UStructure.h"
 #include "schema/uPatternList.h"
@@ -89,6 +91,19 @@ std::optional<QString> TTableTree::nodeReport(QTreeWidgetItem* node)
     if (!node->data(0, TableReportRole).isValid())
         return std::nullopt;
     return node->data(0, TableReportRole).toString();
+}
+
+QString TTableTree::statementName(const QTreeWidgetItem* node) const
+{
+    TSession& session = m_dm.MainSession;
+    const QString name = node->text(0);
+    if (!node->parent()) {
+        try {
+            return schema::TableReference(session, name);
+        } catch (const TError&) {
+        }
+    }
+    return QuoteName(session.db().driver(), name);
 }
 
 void TTableTree::clearTree()

@@ -57,6 +57,10 @@ public:
     // Selects the table's node unless it, or one of its fields, is selected already.
     void selectTable(const QString& table);
 
+    // The node's name as a statement the program builds needs it: one identifier, so that the
+    // statement reads the table (or field) and never runs its name.
+    QString statementName(const QTreeWidgetItem* node) const;
+
     const QIcon& treeImage(TTreeImage image) const { return m_images[image]; }
     TTableList& tableList() { return m_tableList; }
 
