@@ -3,10 +3,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPushButton>
 
 namespace quillmark {
+
+bool MayReplace(TPrompts& prompts, const QString& path)
+{
+    return !QFileInfo::exists(path)
+           || prompts.message(QStringLiteral("File ") + path + QStringLiteral(" already exists! Replace?"),
+                              QStringLiteral("Confirm!"), QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No)
+                  == QMessageBox::Yes;
+}
 
 QString qtFilter(const QString& filter)
 {
@@ -39,8 +49,7 @@ void TPrompts::defaultError(const QString& text)
 }
 
 QMessageBox::StandardButton TQtPrompts::message(const QString& text, const QString& caption,
-                                                QMessageBox::Icon icon,
-                                                QMessageBox::StandardButtons buttons)
+                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -74,8 +83,7 @@ QString TQtPrompts::openFile(QWidget* parent, const QString& title, const QStrin
 }
 
 QString TQtPrompts::saveFile(QWidget* parent, const QString& title, const QString& folder,
-                             const QString& fileName, const QString& filter,
-                             const QString& defaultSuffix)
+                             const QString& fileName, const QString& filter, const QString& defaultSuffix)
 {
     QFileDialog dialog(parent, title, folder, qtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

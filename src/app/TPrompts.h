@@ -19,8 +19,7 @@ public:
     virtual ~TPrompts() = default;
 
     virtual QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                                QMessageBox::Icon icon,
-                                                QMessageBox::StandardButtons buttons)
+                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
         = 0;
     // A box with buttons of our own captions; gives the index of the one pressed, -1 for none.
     virtual int choice(const QString& text, const QString& caption, QMessageBox::Icon icon,
@@ -32,8 +31,7 @@ public:
                              const QString& filter, const QString& defaultSuffix)
         = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& folder,
-                             const QString& fileName, const QString& filter,
-                             const QString& defaultSuffix)
+                             const QString& fileName, const QString& filter, const QString& defaultSuffix)
         = 0;
     virtual bool chooseFont(QWidget* parent, QFont& font) = 0;
     virtual int execDialog(QDialog& dialog) = 0;
@@ -44,6 +42,8 @@ public:
     void defaultError(const QString& text);
 };
 
+// "File ... already exists! Replace?" when the file exists; true when it may be written.
+bool MayReplace(TPrompts& prompts, const QString& path);
 // "Name (*.x)|*.x|..." to Qt's "Name (*.x);;..." form.
 QString qtFilter(const QString& filter);
 // Message box text of a caught error: prefix, LF, CR, the error's own message.
@@ -51,16 +51,14 @@ QString errorBoxText(const QString& prefix, const QString& message);
 
 class TQtPrompts final : public TPrompts {
 public:
-    QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                        QMessageBox::Icon icon,
+    QMessageBox::StandardButton message(const QString& text, const QString& caption, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) override;
     int choice(const QString& text, const QString& caption, QMessageBox::Icon icon,
                const QStringList& buttons, int escapeIndex) override;
-    QString openFile(QWidget* parent, const QString& title, const QString& folder,
-                     const QString& filter, const QString& defaultSuffix) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& folder,
-                     const QString& fileName, const QString& filter,
+    QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                      const QString& defaultSuffix) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                     const QString& filter, const QString& defaultSuffix) override;
     bool chooseFont(QWidget* parent, QFont& font) override;
     int execDialog(QDialog& dialog) override;
 };

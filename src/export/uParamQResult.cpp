@@ -1,6 +1,7 @@
 #include "export/uParamQResult.h"
 
 #include "app/TPrompts.h"
+#include "export/UExportFormat.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +12,8 @@
 
 namespace quillmark {
 
-TfParamQResult::TfParamQResult(const QString& caption, QWidget* parent) : QDialog(parent)
+TfParamQResult::TfParamQResult(const QString& caption, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfParamQResult"));
     setWindowTitle(caption);
@@ -62,6 +64,21 @@ bool AskFormat(TPrompts& prompts, QWidget* parent, const QString& caption, bool&
     if (prompts.execDialog(dialog) != QDialog::Accepted)
         return false;
     dos = dialog.dosSelected();
+    return true;
+}
+
+bool AskExportTarget(TPrompts& prompts, QWidget* parent, const QString& folder, const QString& proposed,
+                     QString& fileName, bool& dos)
+{
+    const QString path = prompts.saveFile(parent, QWidget::tr("Export to file..."), folder, proposed,
+                                          ExportFilter, QStringLiteral("txt"));
+    if (path.isEmpty() || !MayReplace(prompts, path))
+        return false;
+    dos = false;
+    // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
+    if (AsksExportFormat(path) && !AskFormat(prompts, parent, QWidget::tr("Export to file"), dos))
+        return false;
+    fileName = path;
     return true;
 }
 

@@ -29,4 +29,14 @@ public:
 // Shows the dialog (made for this use and freed after); false when it was cancelled or closed.
 bool AskFormat(TPrompts& prompts, QWidget* parent, const QString& caption, bool& dos);
 
+// The filter of the export dialogs.
+inline const QString ExportFilter = QStringLiteral(
+    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|"
+    "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+
+// An export's questions: the save dialog in the folder with the proposed name, the replace
+// question and, but for a DBF table, the format question. False when one was declined.
+bool AskExportTarget(TPrompts& prompts, QWidget* parent, const QString& folder, const QString& proposed,
+                     QString& fileName, bool& dos);
+
 } // namespace quillmark

@@ -77,15 +77,6 @@ void TQueryFileCommands::acFileOpenExecute()
     m_hooks.pagesChanged();
 }
 
-bool TQueryFileCommands::mayReplace(const QString& path)
-{
-    return !QFileInfo::exists(path)
-           || m_prompts.message(QStringLiteral("File ") + path + QStringLiteral(" already exists! Replace?"),
-                                QStringLiteral("Confirm!"), QMessageBox::Question,
-                                QMessageBox::Yes | QMessageBox::No)
-                  == QMessageBox::Yes;
-}
-
 QString TQueryFileCommands::askSaveFileName(const QString& title, const QString& fileName)
 {
     m_saveDlgFile = fileName;
@@ -94,7 +85,7 @@ QString TQueryFileCommands::askSaveFileName(const QString& title, const QString&
     if (path.isEmpty())
         return {};
     m_saveDlgFile = path;
-    if (!mayReplace(path))
+    if (!MayReplace(m_prompts, path))
         return {};
     return path;
 }

@@ -56,9 +56,6 @@ public:
     // -1 while a Save or Close All runs and after one was cancelled; 0 once one went through.
     int saveOutcome() const { return m_saveOutcome; }
 
-    // "File ... already exists! Replace?" when the file exists; true when it may be written.
-    bool mayReplace(const QString& path);
-
     int queryTabCount() const;
     TfQuery* queryTab(int pageIndex) const;
 

@@ -8,7 +8,6 @@
 #include "base/TError.h"
 #include "connections/uLogin.h"
 #include "data/TfDataPage.h"
-#include "export/UExportFormat.h"
 #include "export/uParamQResult.h"
 #include "mainwindow/TEditRouter.h"
 #include "mainwindow/TRunIndicator.h"
@@ -664,18 +663,7 @@ bool TfMain::CreateQueryTab()
 
 bool TfMain::askExportTarget(const QString& proposed, QString& fileName, bool& dos)
 {
-    const QString path = m_prompts.saveFile(this, tr("Export to file..."), m_resDir, proposed, ExportFilter,
-                                            QStringLiteral("txt"));
-    if (path.isEmpty())
-        return false;
-    if (!m_files->mayReplace(path))
-        return false;
-    dos = false;
-    // Only an exact ".dbf" skips the question; the DOS flag plays no part in a DBF table.
-    if (AsksExportFormat(path) && !AskFormat(m_prompts, this, tr("Export to file"), dos))
-        return false;
-    fileName = path;
-    return true;
+    return AskExportTarget(m_prompts, this, m_resDir, proposed, fileName, dos);
 }
 
 void TfMain::PageControlChange()

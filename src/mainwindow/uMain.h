@@ -201,9 +201,4 @@ private:
     TRememberedSearch m_search;
 };
 
-// The filter of the export dialogs.
-inline const QString ExportFilter = QStringLiteral(
-    "Text files (*.txt)|*.txt|Dbf files (*.dbf)|*.dbf|Script files (*.sql)|*.sql|"
-    "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
-
 } // namespace quillmark
