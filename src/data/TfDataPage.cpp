@@ -5,6 +5,7 @@
 #include "app/UFontRecord.h"
 #include "app/UGridLook.h"
 #include "app/UNavigator.h"
+#include "app/UPanelLook.h"
 #include "app/uDM.h"
 #include "base/TError.h"
 #include "data/TClientDataSet.h"
@@ -85,12 +86,8 @@ TfDataPage::~TfDataPage() = default;
 
 void TfDataPage::createLayout(const TActions& actions, QMenu* editPopup)
 {
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    ToolBar2 = new QToolBar(this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setIconSize(QSize(16, 16));
+    QVBoxLayout* l = MakeColumn(this);
+    ToolBar2 = MakeToolBar(this, "ToolBar2");
     DBNavigator = MakeNavigator(ToolBar2, 9, m_dataNav);
     ToolBar2->addWidget(DBNavigator);
     ToolBar2->addActions({actions.acRefreshData, actions.acFilter});

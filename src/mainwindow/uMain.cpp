@@ -3,7 +3,7 @@
 #include "app/TBusyCursor.h"
 #include "app/TPrompts.h"
 #include "app/UFontRecord.h"
-#include "app/UNavigator.h"
+#include "app/UPanelLook.h"
 #include "app/uDM.h"
 #include "base/TError.h"
 #include "connections/uLogin.h"
@@ -431,12 +431,8 @@ void TfMain::createTreePanel()
 {
     PanelTreeView = new QWidget(Splitter1);
     PanelTreeView->setObjectName(QStringLiteral("PanelTreeView"));
-    auto* l = new QVBoxLayout(PanelTreeView);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    ToolBar1 = new QToolBar(PanelTreeView);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(16, 16));
+    QVBoxLayout* l = MakeColumn(PanelTreeView);
+    ToolBar1 = MakeToolBar(PanelTreeView, "ToolBar1");
     ToolBar1->addAction(acConnect);
     btnRefreshTree = new QToolButton(ToolBar1);
     btnRefreshTree->setObjectName(QStringLiteral("btnRefreshTree"));
