@@ -11,8 +11,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QPointer>
 #include <QString>
 #include <QStyle>
 
@@ -27,7 +25,6 @@ class QPlainTextEdit;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
@@ -39,8 +36,10 @@ class TPrompts;
 class TRunIndicator;
 class TfQuery;
 
-// The main window: tree, Info and Data pages, the query tabs, menus and the actions with their
-// enabling rules. Owns the tabs; borrows the data module and the prompter. GUI thread only.
+// The main window: its frame (the table tree's panel, then the Info page, the Data page and the
+// query tabs in a page control, and the status bar), the menus and the actions with their enabling
+// rules; it wires the pages together. Owns the pages and tabs; borrows the data module and the
+// prompter. GUI thread only.
 class TfMain final : public QMainWindow {
     Q_OBJECT
 public:
