@@ -157,9 +157,11 @@ const TEditRouter::TKind Editor{textEnabled<TSynEditOps>, textRun<TSynEditOps>};
 
 } // namespace
 
-TEditRouter::TEditRouter(const QWidget& window, const TTableTree& tree, const QTableView& dataGrid,
-                         const QPlainTextEdit& dataMemo, const QPlainTextEdit& info)
+TEditRouter::TEditRouter(QWidget& window, TPrompts& prompts, const TTableTree& tree,
+                         const QTableView& dataGrid, const QPlainTextEdit& dataMemo,
+                         const QPlainTextEdit& info)
     : m_window(window)
+    , m_prompts(prompts)
     , m_tree(tree)
     , m_dataGrid(dataGrid)
     , m_dataMemo(dataMemo)
@@ -197,18 +199,32 @@ const TEditRouter::TKind* TEditRouter::focused(QWidget*& control) const
     return nullptr;
 }
 
-bool TEditRouter::enabled(TEditCommand command, bool searchedOnce) const
+bool TEditRouter::enabled(TEditCommand command) const
 {
     QWidget* control = nullptr;
     const TKind* kind = focused(control);
-    return kind && kind->enabled(control, command, searchedOnce);
+    return kind && kind->enabled(control, command, m_searchedOnce);
 }
 
-void TEditRouter::run(TEditCommand command) const
+void TEditRouter::run(TEditCommand command)
 {
     QWidget* control = nullptr;
-    if (const TKind* kind = focused(control))
+    const TKind* kind = focused(control);
+    if (!kind || !kind->enabled(control, command, m_searchedOnce))
+        return;
+    if (command == C::Find || command == C::Replace || command == C::SearchAgain)
+        search(*static_cast<TSynEdit*>(control), command); // only an editor takes them
+    else
         kind->run(control, command);
+}
+
+void TEditRouter::search(TSynEdit& editor, TEditCommand command)
+{
+    if (command == C::SearchAgain)
+        ExecuteSearch(editor, m_search, m_prompts);
+    else if (command == C::Find ? ExecuteFind(editor, m_search, m_prompts, &m_window)
+                                : ExecuteReplace(editor, m_search, m_prompts, &m_window))
+        m_searchedOnce = true;
 }
 
 } // namespace quillmark

@@ -70,11 +70,10 @@ TfMain::TfMain(TDM& dm, TPrompts& prompts, QWidget* parent)
     hooks.pagesChanged = [this] { PageControlChange(); };
     m_files = std::make_unique<TQueryFileCommands>(*PageControl, *this, m_prompts, m_quietPages,
                                                    dm.settings.read(settings::QueryDir), std::move(hooks));
-    m_editRouter = std::make_unique<TEditRouter>(*this, *TreeView, *PageData->GridData, *PageData->MemoView,
-                                                 *MemoInfo);
+    m_editRouter = std::make_unique<TEditRouter>(*this, m_prompts, *TreeView, *PageData->GridData,
+                                                 *PageData->MemoView, *MemoInfo);
 
     // Creation, in its order.
-    m_noSearchYet = true;
     m_nextQueryNumber = 1;
     setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
     setWindowTitle(Caption + m_dm.CurrentAlias);
@@ -269,9 +268,6 @@ void TfMain::connectActions()
         {acCancelUpdates, page(&TfDataPage::acCancelUpdatesExecute)},
         {acSaveResult, page(&TfDataPage::acSaveResultExecute)},
         {acLoadFromFile, page(&TfDataPage::acLoadFromFileExecute)},
-        {acFind, [this] { acFindExecute(); }},
-        {acReplace, [this] { acReplaceExecute(); }},
-        {acSearchAgain, [this] { acSearchAgainExecute(); }},
         {acPreference, [this] { acPreferenceExecute(); }},
         {acAbout, [this] { acAboutExecute(); }},
     };
@@ -293,14 +289,8 @@ void TfMain::connectActions()
                       {acEditDel, C::Delete},          {acEditPaste, C::Paste},
                       {acEditSelectAll, C::SelectAll}, {acFind, C::Find},
                       {acReplace, C::Replace},         {acSearchAgain, C::SearchAgain}};
-    for (const auto& [action, command] : m_editCommands) {
-        if (command > C::SelectAll)
-            continue; // the search commands have handlers of their own
-        connect(action, &QAction::triggered, this, [this, command = command] {
-            if (m_editRouter->enabled(command, !m_noSearchYet))
-                m_editRouter->run(command);
-        });
-    }
+    for (const auto& [action, command] : m_editCommands)
+        connect(action, &QAction::triggered, this, [this, command = command] { m_editRouter->run(command); });
 }
 
 void TfMain::createMenus()
@@ -602,7 +592,7 @@ bool TfMain::ruleEnabled(QAction* a, TRule rule) const
     case TRule::D:
         for (const auto& [action, command] : m_editCommands)
             if (action == a)
-                return m_editRouter->enabled(command, !m_noSearchYet);
+                return m_editRouter->enabled(command);
         return false;
     }
     return false;
@@ -767,24 +757,6 @@ void TfMain::acRefreshTreeExecute()
 void TfMain::acGetPatternTableListExecute()
 {
     TreeView->acGetPatternTableListExecute();
-}
-
-void TfMain::acFindExecute()
-{
-    if (TfQuery* tab = activeQueryTab(); tab && ExecuteFind(*tab->Editor, m_search, m_prompts, this))
-        setNoSearchYet(false);
-}
-
-void TfMain::acReplaceExecute()
-{
-    if (TfQuery* tab = activeQueryTab(); tab && ExecuteReplace(*tab->Editor, m_search, m_prompts, this))
-        setNoSearchYet(false);
-}
-
-void TfMain::acSearchAgainExecute()
-{
-    if (TfQuery* tab = activeQueryTab())
-        ExecuteSearch(*tab->Editor, m_search, m_prompts);
 }
 
 void TfMain::acPreferenceExecute()

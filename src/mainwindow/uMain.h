@@ -129,7 +129,7 @@ public:
     void ShowNodeInfo(QTreeWidgetItem* node);
 
     // Cleared once a Find or Replace dialog has been confirmed; Search again needs it cleared.
-    void setNoSearchYet(bool on) { m_noSearchYet = on; }
+    void setNoSearchYet(bool on) { m_editRouter->setSearchedOnce(!on); }
 
     // Menu and toolbar handlers.
     void acExecExecute();
@@ -139,9 +139,6 @@ public:
     void acConnectExecute();
     void acRefreshTreeExecute();
     void acGetPatternTableListExecute();
-    void acFindExecute();
-    void acReplaceExecute();
-    void acSearchAgainExecute();
     void acPreferenceExecute();
     void acAboutExecute();
 
@@ -191,13 +188,11 @@ private:
     std::unique_ptr<TEditRouter> m_editRouter; // the Edit menu's commands on the focused control
     QLabel* m_panels[3] = {};
     TCompletionCatalog m_catalog; // what the query editors complete
-    bool m_noSearchYet = true;
     int m_nextQueryNumber = 1;
     bool m_shownOnce = false;
     int m_quietPages = 0; // page changes made by the window itself run no page-change steps
     int m_treeWidth = 257;
     QString m_resDir; // Options/ResDir as it was when the window was created
-    TRememberedSearch m_search;
 };
 
 } // namespace quillmark
