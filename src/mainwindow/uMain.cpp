@@ -11,6 +11,7 @@
 #include "export/uParamQResult.h"
 #include "mainwindow/TEditRouter.h"
 #include "mainwindow/TRunIndicator.h"
+#include "mainwindow/TStatusPanels.h"
 #include "mainwindow/uAbout.h"
 #include "mainwindow/uPrefDlg.h"
 #include "query/TRunStatus.h"
@@ -24,7 +25,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,7 +32,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -396,25 +395,9 @@ void TfMain::createLayout()
 
 void TfMain::createStatusBar()
 {
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar = new TStatusPanels(this);
     setStatusBar(StatusBar);
-    const int widths[3] = {150, 200, 50};
-    for (int i = 0; i < 3; ++i) {
-        m_panels[i] = new QLabel(StatusBar);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setFrameShape(QFrame::StyledPanel);
-        m_panels[i]->setFrameShadow(QFrame::Sunken);
-        m_panels[i]->setMargin(1);
-        if (i < 2)
-            m_panels[i]->setFixedWidth(widths[i]);
-        else
-            m_panels[i]->setMinimumWidth(widths[i]);
-        // The last panel takes the rest, so "Exporting to file..." can be read whole.
-        StatusBar->addWidget(m_panels[i], i == 2 ? 1 : 0);
-    }
-    RunIndicator = new TRunIndicator(StatusBar);
-    StatusBar->addPermanentWidget(RunIndicator);
+    RunIndicator = StatusBar->runIndicator();
 }
 
 void TfMain::createTreePanel()
@@ -535,13 +518,12 @@ void TfMain::closeEvent(QCloseEvent* event)
 
 QString TfMain::statusText(int panel) const
 {
-    return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
+    return StatusBar->text(panel);
 }
 
 void TfMain::setStatusText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < 3)
-        m_panels[panel]->setText(text);
+    StatusBar->setText(panel, text);
 }
 
 int TfMain::queryTabCount() const

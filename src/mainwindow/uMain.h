@@ -3,6 +3,7 @@
 #include "data/TfDataPage.h"
 #include "mainwindow/TEditRouter.h"
 #include "mainwindow/TQueryFileCommands.h"
+#include "mainwindow/TStatusPanels.h"
 #include "query/TCompletionCatalog.h"
 #include "query/uFind.h"
 #include "query/uQuery.h"
@@ -19,11 +20,9 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
-class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -58,7 +57,7 @@ public:
     QWidget* PageInfo = nullptr;
     QPlainTextEdit* MemoInfo = nullptr;
     TfDataPage* PageData = nullptr;
-    QStatusBar* StatusBar = nullptr;
+    TStatusPanels* StatusBar = nullptr;
     // At the status bar's right: what the current page runs, or ran last.
     TRunIndicator* RunIndicator = nullptr;
 
@@ -186,8 +185,7 @@ private:
     std::vector<std::pair<QAction*, TEditCommand>> m_editCommands;
     std::unique_ptr<TQueryFileCommands> m_files;
     std::unique_ptr<TEditRouter> m_editRouter; // the Edit menu's commands on the focused control
-    QLabel* m_panels[3] = {};
-    TCompletionCatalog m_catalog; // what the query editors complete
+    TCompletionCatalog m_catalog;              // what the query editors complete
     int m_nextQueryNumber = 1;
     bool m_shownOnce = false;
     int m_quietPages = 0; // page changes made by the window itself run no page-change steps
