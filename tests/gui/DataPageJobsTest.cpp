@@ -1,5 +1,6 @@
 #include "TDataPageFixture.h"
 
+#include <QFileInfo>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -101,6 +102,11 @@ TEST_F(DataPageJobsTest, ClosingTheWindowStopsTheRunningExports)
     // The tab's export first: it starts only once its query has shown rows.
     startTabExport(defs.path("tab.txt"));
     startDataExport(defs.path("big.txt"));
+    // On a loaded machine a job may not have written its first line yet; a close then leaves an
+    // empty file, which says nothing about rows cut in half.
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo(defs.path("tab.txt")).size() > 0 && QFileInfo(defs.path("big.txt")).size() > 0;
+    }));
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(pages(), 2) << "the query tab is closed";
