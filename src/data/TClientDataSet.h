@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/TInsertedRowKey.h"
+#include "data/TChangeWriter.h"
+#include "data/UFieldValue.h"
 #include "db/TQuery.h"
 #include "db/TSchema.h"
 
@@ -13,16 +14,9 @@
 #include <optional>
 #include <vector>
 
-class QSqlDriver;
-class QSqlQuery;
-
 namespace quillmark {
 
 class TSession;
-
-// The value a field takes from text, as a user types it or a file holds it. Empty text is NULL.
-// Throws TError with the reason when the text does not fit the field's type or size.
-QVariant FieldValueFromText(const TFieldDef& field, const QString& text);
 
 // The Data page's rows: read through a forward-only query on the main session, served to the
 // grid 30 at a time, with every insertion, modification and deletion kept in a change cache
@@ -109,11 +103,6 @@ private:
     TRecord& recordAt(int row) const;
     void dropRecord(TRecord* rec);   // an added record that never reached the database
     void forgetChange(TRecord* rec);
-    QString applyOne(TRecord& rec);
-    // The key of the row an insert stored, empty when the driver cannot tell it.
-    QVariantList insertedKey(const TRecord& rec, QSqlQuery& insert) const;
-    // Reads the inserted row back by that key, so it shows its generated key and defaults.
-    void readStored(TRecord& rec, const QVariantList& key);
     void rebuildView();
 
     TSession& m_session;
@@ -125,7 +114,7 @@ private:
     std::unique_ptr<TQuery> m_query;
     QList<TFieldDef> m_fields;
     QString m_table;   // line 2 as it was when the rows were read: where changes go
-    std::optional<TInsertedRowKey> m_insertKey;   // read at the first insertion applied
+    std::unique_ptr<TChangeWriter> m_writer;   // while open
     bool m_restored = false;   // an apply read rows back: their cells changed
     bool m_open = false;
     bool m_readOnly = false;
