@@ -120,16 +120,18 @@ QString TChangeWriter::write(TChangeKind kind, const TRow& original, TRow& curre
         return QLatin1String(verb(kind)) + QStringLiteral(" failed: ") + why;
     };
     QSqlDatabase db = m_session.db();
-    if (!db.isOpen())
-        return failed(QStringLiteral("Not connected"));
+    if (!m_session.connected())
+        return failed(m_session.notConnectedText());
     QVariantList binds;
     const QString sql = statement(db, kind, original, current, binds);
     if (sql.isEmpty())
         return {};
 
     TTransaction transaction(db);
-    if (!transaction.beginError().isEmpty())
+    if (!transaction.beginError().isEmpty()) {
+        m_session.noteFailure(db.lastError());
         return failed(transaction.beginError());
+    }
     QVariantList storedKey; // of an inserted row, to read back what the database stored
     {
         QSqlQuery q(db);
@@ -140,6 +142,7 @@ QString TChangeWriter::write(TChangeKind kind, const TRow& original, TRow& curre
             ran = q.exec();
         }
         if (!ran) {
+            m_session.noteFailure(q.lastError());
             const QString error = q.lastError().text().trimmed();
             return failed(error.isEmpty() ? QStringLiteral("the database refused the change") : error);
         }
@@ -153,8 +156,10 @@ QString TChangeWriter::write(TChangeKind kind, const TRow& original, TRow& curre
         if (kind == TChangeKind::Inserted)
             storedKey = insertedKey(current, q);
     }
-    if (const QString error = transaction.commit(); !error.isEmpty())
+    if (const QString error = transaction.commit(); !error.isEmpty()) {
+        m_session.noteFailure(db.lastError());
         return failed(error);
+    }
     if (!storedKey.isEmpty())
         reread = readStored(storedKey, current);
     return {};

@@ -11,9 +11,9 @@
 namespace quillmark {
 
 TClientDataSet::TClientDataSet(TSession& session, QObject* parent)
-    : QAbstractTableModel(parent), m_session(session)
-{
-}
+    : QAbstractTableModel(parent)
+    , m_session(session)
+{}
 
 TClientDataSet::~TClientDataSet() = default;
 
@@ -22,9 +22,10 @@ void TClientDataSet::setStatement(const QStringList& lines)
     m_statement = lines;
 }
 
-void TClientDataSet::open()
+void TClientDataSet::startReading()
 {
-    close();
+    m_query.reset();
+    m_reader.reset();
     TSession* reading = &m_session;
     if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0) {
         m_reader = std::make_unique<TSession>();
@@ -38,11 +39,24 @@ void TClientDataSet::open()
         reading = m_reader.get();
     }
     // Names, not parameters: a table may be called "a:b".
-    m_query = std::make_unique<TQuery>(*reading, TQuery::TScan::None);
-    m_query->setSQL(m_statement);
+    auto query = std::make_unique<TQuery>(*reading, TQuery::TScan::None);
+    query->setSQL(m_statement);
+    try {
+        query->open();
+    } catch (...) {
+        query.reset();
+        m_reader.reset();
+        throw;
+    }
+    m_query = std::move(query);
+}
+
+void TClientDataSet::open()
+{
+    close();
+    startReading();
     TRowPacket first;
     try {
-        m_query->open();
         first = m_query->fetch(TQuery::PacketRecords);
     } catch (...) {
         m_query.reset();
@@ -76,6 +90,7 @@ void TClientDataSet::close()
     if (m_reader)
         m_reader->close();
     m_reader.reset();
+    m_readBroken = false;
     m_fields.clear();
     m_table.clear();
     m_writer.reset();
@@ -136,9 +151,12 @@ TClientDataSet::TRowStatus TClientDataSet::rowStatus(int row) const
     if (&rec == m_pending)
         return TRowStatus::Pending;
     switch (rec.change) {
-    case TChange::Modified: return TRowStatus::Modified;
-    case TChange::Inserted: return TRowStatus::Inserted;
-    default: return TRowStatus::Unmodified;
+    case TChange::Modified:
+        return TRowStatus::Modified;
+    case TChange::Inserted:
+        return TRowStatus::Inserted;
+    default:
+        return TRowStatus::Unmodified;
     }
 }
 
@@ -260,6 +278,7 @@ QStringList TClientDataSet::ApplyUpdates()
     const QList<TRecord*> todo = m_changes;
     if (todo.isEmpty())
         return errors;
+    int stored = 0;
     for (TRecord* rec : todo) {
         const TChangeKind kind = rec->change == TChange::Inserted   ? TChangeKind::Inserted
                                  : rec->change == TChange::Modified ? TChangeKind::Modified
@@ -269,8 +288,12 @@ QStringList TClientDataSet::ApplyUpdates()
         m_restored = m_restored || reread;
         if (!error.isEmpty()) {
             errors << error;
+            // Without the connection the rest would fail alike: they stay cached, untried.
+            if (m_session.lost())
+                break;
             continue;
         }
+        ++stored;
         forgetChange(rec);
         if (rec->change == TChange::Deleted) {
             rec->change = TChange::None;
@@ -283,8 +306,8 @@ QStringList TClientDataSet::ApplyUpdates()
             rec->original = rec->current;
         }
     }
-    if (!m_quiet && errors.size() < todo.size() && !m_view.isEmpty()) {
-        emit headerDataChanged(Qt::Vertical, 0, int(m_view.size()) - 1);   // row states changed
+    if (!m_quiet && stored > 0 && !m_view.isEmpty()) {
+        emit headerDataChanged(Qt::Vertical, 0, int(m_view.size()) - 1); // row states changed
         if (std::exchange(m_restored, false))
             emit dataChanged(index(0, 0), index(int(m_view.size()) - 1, int(m_fields.size()) - 1));
     }
@@ -378,8 +401,7 @@ QVariant TClientDataSet::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     // The row indicator: "*" for a new row, "~" for a changed one.
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0
-        && section < rowCount()) {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rowCount()) {
         switch (rowStatus(section)) {
         case TRowStatus::Inserted:
         case TRowStatus::Pending:
@@ -444,8 +466,36 @@ void TClientDataSet::fetchMore(const QModelIndex& parent)
         if (!m_quiet)
             endInsertRows();
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        m_readBroken = true;
         emit fetchFailed(error);
+    }
+}
+
+void TClientDataSet::releaseReading()
+{
+    m_readBroken = m_readBroken || (m_query && !m_query->eof());
+    m_query.reset();
+    m_reader.reset();
+}
+
+void TClientDataSet::reopen()
+{
+    checkOpen();
+    releaseReading();
+    if (!m_readBroken)
+        return;
+    startReading();
+    // The rows already read stay as they are, with their changes: reading goes on past them.
+    try {
+        qsizetype skip = qsizetype(m_fetched.size());
+        while (skip > 0 && !m_query->eof())
+            skip -= m_query->fetch(int(qMin<qsizetype>(skip, 1000))).size();
+    } catch (...) {
+        releaseReading();
+        throw;
+    }
+    m_readBroken = false;
 }
 
 } // namespace quillmark

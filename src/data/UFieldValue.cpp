@@ -169,11 +169,10 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
     const int t = field.DataType;
     if (text.isEmpty())
         return {};
-    const QLocale locale;   // the system's unless the program set another
+    const QLocale locale; // the system's unless the program set another
     const QString s = text.trimmed();
     const bool typed = isIntegerType(t) || isDecimalType(t) || IsByteFieldType(t) || t == ftFloat
-                       || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime
-                       || t == ftTimeStamp;
+                       || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
     if (!typed) {
         // Refused rather than cut: a silently shortened value is lost data.
         if (isSizedTextType(t) && field.Size > 0 && characterCount(text) > field.Size)

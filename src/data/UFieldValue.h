@@ -11,8 +11,8 @@ namespace quillmark {
 // Throws TError with the reason when the text does not fit the field's type or size.
 QVariant FieldValueFromText(const TFieldDef& field, const QString& text);
 
-bool IsNullValue(const QVariant& v);   // invalid or null
-bool IsByteFieldType(int type);   // blobs and bytes, OLE fields too
+bool IsNullValue(const QVariant& v); // invalid or null
+bool IsByteFieldType(int type);      // blobs and bytes, OLE fields too
 // The same value, or two values that show as the same text.
 bool SameFieldValue(const QVariant& a, const QVariant& b);
 
