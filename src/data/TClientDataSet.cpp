@@ -1,269 +1,19 @@
 #include "data/TClientDataSet.h"
 
 #include "base/TError.h"
+#include "data/TChangeWriter.h"
+#include "data/UFieldValue.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "data/TInsertedRowKey.h"
-#include "db/USqlName.h"
-
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTime>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillmark {
 
-namespace {
-
-QString notValid(const QString& text, const char* what)
-{
-    return QLatin1Char('\'') + text + QStringLiteral("' is not a valid ") + QLatin1String(what);
-}
-
-bool isIntegerType(int t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
-}
-
-bool isDecimalType(int t)
-{
-    return t == ftBCD || t == ftFMTBcd || t == ftCurrency;
-}
-
-bool isSizedTextType(int t)
-{
-    return t == ftString || t == ftFixedChar || t == ftWideString;
-}
-
-bool isBinaryType(int t)
-{
-    return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes || t == ftTypedBinary
-           || t == ftOraBlob || t == ftParadoxOle || t == ftDBaseOle;
-}
-
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
-
-QChar localePoint(const QLocale& locale)
-{
-    const QString p = locale.decimalPoint();
-    return p.size() == 1 ? p.front() : QLatin1Char('.');
-}
-
-// Digits with at most one decimal point, '.' or the locale's; kept as typed, '.' as the point.
-bool exactDecimal(const QString& text, QChar point, QString& out)
-{
-    QString s = text;
-    if (s.startsWith(u'+'))
-        s.remove(0, 1);
-    qsizetype i = s.startsWith(u'-') ? 1 : 0;
-    bool digits = false;
-    bool pointSeen = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c >= u'0' && c <= u'9') {
-            digits = true;
-        } else if ((c == u'.' || c == point) && !pointSeen) {
-            pointSeen = true;
-            s[i] = u'.';
-        } else {
-            return false;
-        }
-    }
-    out = s;
-    return digits;
-}
-
-// The locale's short date with a four-digit year (never guess a century), then the same
-// with one-digit days and months allowed.
-QStringList localeDateFormats(const QLocale& locale)
-{
-    if (locale.language() == QLocale::C)
-        return {};
-    QString full = locale.dateFormat(QLocale::ShortFormat);
-    if (!full.contains(QLatin1String("yyyy")))
-        full.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString loose = full;
-    loose.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
-    QStringList out{full};
-    if (loose != full)
-        out << loose;
-    return out;
-}
-
-QStringList localeTimeFormats(const QLocale& locale)
-{
-    QStringList out{QStringLiteral("H:mm:ss.zzz"), QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
-    if (locale.language() != QLocale::C) {
-        const QString f = locale.timeFormat(QLocale::ShortFormat);
-        if (!out.contains(f))
-            out << f;
-    }
-    return out;
-}
-
-QDate dateFromText(const QString& s, const QLocale& locale)
-{
-    QDate d = QDate::fromString(s, Qt::ISODate);
-    for (const QString& f : localeDateFormats(locale)) {
-        if (d.isValid())
-            break;
-        d = locale.toDate(s, f);
-    }
-    return d;
-}
-
-QTime timeFromText(const QString& s, const QLocale& locale)
-{
-    QTime t = QTime::fromString(s, Qt::ISODateWithMs);
-    for (const QString& f : localeTimeFormats(locale)) {
-        if (t.isValid())
-            break;
-        t = locale.toTime(s, f);
-    }
-    return t;
-}
-
-QDateTime dateTimeFromText(const QString& s, const QLocale& locale)
-{
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (dt.isValid())
-        return dt;
-    const qsizetype gap = s.indexOf(u' ');
-    const QDate d = dateFromText(gap < 0 ? s : s.left(gap), locale);
-    if (!d.isValid())
-        return {};
-    if (gap < 0)
-        return QDateTime(d, QTime(0, 0));
-    const QTime t = timeFromText(s.mid(gap + 1).trimmed(), locale);
-    return t.isValid() ? QDateTime(d, t) : QDateTime();
-}
-
-qsizetype characterCount(const QString& s)
-{
-    qsizetype n = 0;
-    for (const QChar c : s)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
-}
-
-QVariant bindValue(const QVariant& v, const QSqlDriver* driver)
-{
-    if (isNull(v))
-        return {};
-    // SQLite keeps dates and times as the text it was given: store the form we show.
-    const int id = v.metaType().id();
-    const QSqlDriver::DbmsType dbms = driver->dbmsType();
-    if (dbms == QSqlDriver::SQLite
-        && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
-        return FieldText(v);
-    // A Boolean read from a number column (SQLite BOOLEAN, MySQL tinyint(1)) goes back as the
-    // number it was stored as.
-    if (id == QMetaType::Bool && dbms != QSqlDriver::PostgreSQL && dbms != QSqlDriver::Interbase)
-        return int(v.toBool());
-    return v;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    const bool na = isNull(a), nb = isNull(b);
-    if (na || nb)
-        return na == nb;
-    if (a.metaType() == b.metaType() && a == b)
-        return true;
-    return FieldText(a) == FieldText(b);
-}
-
-} // namespace
-
-QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
-{
-    const int t = field.DataType;
-    if (text.isEmpty())
-        return {};
-    const QLocale locale;   // the system's unless the program set another
-    const QString s = text.trimmed();
-    const bool typed = isIntegerType(t) || isDecimalType(t) || isBinaryType(t) || t == ftFloat
-                       || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime
-                       || t == ftTimeStamp;
-    if (!typed) {
-        // Refused rather than cut: a silently shortened value is lost data.
-        if (isSizedTextType(t) && field.Size > 0 && characterCount(text) > field.Size)
-            throw TError(QStringLiteral("'%1' is too long for field '%2' (at most %3 characters)")
-                             .arg(text, field.Name)
-                             .arg(field.Size));
-        return text;
-    }
-    if (isBinaryType(t)) {
-        // The reverse of FieldText, which shows each byte as one character.
-        const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
-        return latin1 ? text.toLatin1() : text.toUtf8();
-    }
-    if (s.isEmpty())
-        return {};
-    bool ok = false;
-    if (isIntegerType(t)) {
-        // The database checks the range of its own type.
-        const qlonglong v = s.toLongLong(&ok);
-        if (!ok)
-            throw TError(notValid(text, "integer value"));
-        return v;
-    }
-    if (isDecimalType(t)) {
-        QString exact;
-        if (!exactDecimal(s, localePoint(locale), exact))
-            throw TError(notValid(text, "decimal value"));
-        return exact;
-    }
-    if (t == ftFloat) {
-        double v = s.toDouble(&ok);
-        if (!ok) {
-            QLocale strict = locale;
-            strict.setNumberOptions(QLocale::RejectGroupSeparator);
-            v = strict.toDouble(s, &ok);
-        }
-        if (!ok || !std::isfinite(v))
-            throw TError(notValid(text, "floating point value"));
-        return v;
-    }
-    if (t == ftBoolean) {
-        if (s.compare(u"true", Qt::CaseInsensitive) == 0 || s == u"1")
-            return true;
-        if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s == u"0")
-            return false;
-        throw TError(notValid(text, "boolean value"));
-    }
-    if (t == ftDate) {
-        const QDate d = dateFromText(s, locale);
-        if (!d.isValid())
-            throw TError(notValid(text, "date"));
-        return d;
-    }
-    if (t == ftTime) {
-        const QTime tm = timeFromText(s, locale);
-        if (!tm.isValid())
-            throw TError(notValid(text, "time"));
-        return tm;
-    }
-    const QDateTime dt = dateTimeFromText(s, locale);
-    if (!dt.isValid())
-        throw TError(notValid(text, "date and time"));
-    return dt;
-}
-
 TClientDataSet::TClientDataSet(TSession& session, QObject* parent)
-    : QAbstractTableModel(parent), m_session(session)
-{
-}
+    : QAbstractTableModel(parent)
+    , m_session(session)
+{}
 
 TClientDataSet::~TClientDataSet() = default;
 
@@ -272,9 +22,10 @@ void TClientDataSet::setStatement(const QStringList& lines)
     m_statement = lines;
 }
 
-void TClientDataSet::open()
+void TClientDataSet::startReading()
 {
-    close();
+    m_query.reset();
+    m_reader.reset();
     TSession* reading = &m_session;
     if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0) {
         m_reader = std::make_unique<TSession>();
@@ -288,11 +39,24 @@ void TClientDataSet::open()
         reading = m_reader.get();
     }
     // Names, not parameters: a table may be called "a:b".
-    m_query = std::make_unique<TQuery>(*reading, TQuery::TScan::None);
-    m_query->setSQL(m_statement);
+    auto query = std::make_unique<TQuery>(*reading, TQuery::TScan::None);
+    query->setSQL(m_statement);
+    try {
+        query->open();
+    } catch (...) {
+        query.reset();
+        m_reader.reset();
+        throw;
+    }
+    m_query = std::move(query);
+}
+
+void TClientDataSet::open()
+{
+    close();
+    startReading();
     TRowPacket first;
     try {
-        m_query->open();
         first = m_query->fetch(TQuery::PacketRecords);
     } catch (...) {
         m_query.reset();
@@ -303,6 +67,7 @@ void TClientDataSet::open()
         beginResetModel();
     m_fields = m_query->fields();
     m_table = m_statement.value(1);
+    m_writer = std::make_unique<TChangeWriter>(m_session, m_table, m_fields);
     m_open = true;
     m_fetched.reserve(size_t(first.size()));
     for (const TRow& row : first) {
@@ -325,9 +90,10 @@ void TClientDataSet::close()
     if (m_reader)
         m_reader->close();
     m_reader.reset();
+    m_readBroken = false;
     m_fields.clear();
     m_table.clear();
-    m_insertKey.reset();
+    m_writer.reset();
     m_open = false;
     m_pending = nullptr;
     m_changes.clear();
@@ -385,9 +151,12 @@ TClientDataSet::TRowStatus TClientDataSet::rowStatus(int row) const
     if (&rec == m_pending)
         return TRowStatus::Pending;
     switch (rec.change) {
-    case TChange::Modified: return TRowStatus::Modified;
-    case TChange::Inserted: return TRowStatus::Inserted;
-    default: return TRowStatus::Unmodified;
+    case TChange::Modified:
+        return TRowStatus::Modified;
+    case TChange::Inserted:
+        return TRowStatus::Inserted;
+    default:
+        return TRowStatus::Unmodified;
     }
 }
 
@@ -509,12 +278,22 @@ QStringList TClientDataSet::ApplyUpdates()
     const QList<TRecord*> todo = m_changes;
     if (todo.isEmpty())
         return errors;
+    int stored = 0;
     for (TRecord* rec : todo) {
-        const QString error = applyOne(*rec);
+        const TChangeKind kind = rec->change == TChange::Inserted   ? TChangeKind::Inserted
+                                 : rec->change == TChange::Modified ? TChangeKind::Modified
+                                                                    : TChangeKind::Deleted;
+        bool reread = false;
+        const QString error = m_writer->write(kind, rec->original, rec->current, reread);
+        m_restored = m_restored || reread;
         if (!error.isEmpty()) {
             errors << error;
+            // Without the connection the rest would fail alike: they stay cached, untried.
+            if (m_session.lost())
+                break;
             continue;
         }
+        ++stored;
         forgetChange(rec);
         if (rec->change == TChange::Deleted) {
             rec->change = TChange::None;
@@ -527,190 +306,13 @@ QStringList TClientDataSet::ApplyUpdates()
             rec->original = rec->current;
         }
     }
-    if (!m_quiet && errors.size() < todo.size() && !m_view.isEmpty()) {
-        emit headerDataChanged(Qt::Vertical, 0, int(m_view.size()) - 1);   // row states changed
+    if (!m_quiet && stored > 0 && !m_view.isEmpty()) {
+        emit headerDataChanged(Qt::Vertical, 0, int(m_view.size()) - 1); // row states changed
         if (std::exchange(m_restored, false))
             emit dataChanged(index(0, 0), index(int(m_view.size()) - 1, int(m_fields.size()) - 1));
     }
     m_restored = false;
     return errors;
-}
-
-QString TClientDataSet::applyOne(TRecord& rec)
-{
-    const char* what = rec.change == TChange::Inserted   ? "Insert"
-                       : rec.change == TChange::Modified ? "Update"
-                                                         : "Delete";
-    const auto failed = [what](const QString& why) -> QString {
-        return QLatin1String(what) + QStringLiteral(" failed: ") + why;
-    };
-    QSqlDatabase db = m_session.db();
-    if (!db.isOpen())
-        return failed(QStringLiteral("Not connected"));
-    const QSqlDriver* driver = db.driver();
-    const bool sqlite = driver->dbmsType() == QSqlDriver::SQLite;
-    const QString& table = m_table;
-
-    QVariantList binds;
-    const auto bindable = [driver](const QVariant& v) { return bindValue(v, driver); };
-    const auto where = [&]() -> QString {
-        QStringList terms;
-        for (int c = 0; c < m_fields.size(); ++c) {
-            const QString name = QuoteName(driver, m_fields[c].Name);
-            if (isNull(rec.original.value(c))) {
-                terms << name + QStringLiteral(" IS NULL");
-            } else {
-                terms << name + QStringLiteral(" = ?");
-                binds << bindable(rec.original[c]);
-            }
-        }
-        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    };
-
-    QString sql;
-    if (rec.change == TChange::Inserted) {
-        QStringList names, marks;
-        for (int c = 0; c < m_fields.size(); ++c) {
-            if (isNull(rec.current.value(c)))
-                continue;   // the column's default applies
-            names << QuoteName(driver, m_fields[c].Name);
-            marks << QStringLiteral("?");
-            binds << bindable(rec.current[c]);
-        }
-        sql = QStringLiteral("INSERT INTO ") + table;
-        if (!names.isEmpty())
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                   + marks.join(QStringLiteral(", ")) + u')';
-        else if (driver->dbmsType() == QSqlDriver::MySqlServer)
-            sql += QStringLiteral(" () VALUES ()");
-        else
-            sql += QStringLiteral(" DEFAULT VALUES");
-        if (!m_insertKey)
-            m_insertKey = FindInsertedRowKey(db, table, m_fields);
-        sql += m_insertKey->returningClause(db, m_fields);
-    } else if (rec.change == TChange::Modified) {
-        QStringList sets;
-        for (int c = 0; c < m_fields.size(); ++c) {
-            if (sameValue(rec.original.value(c), rec.current.value(c)))
-                continue;
-            sets << QuoteName(driver, m_fields[c].Name) + QStringLiteral(" = ?");
-            binds << bindable(rec.current[c]);
-        }
-        if (sets.isEmpty())
-            return {};   // edited back to what it was: nothing to write
-        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-        sql += where();
-    } else {
-        sql = QStringLiteral("DELETE FROM ") + table + where();
-    }
-
-    const bool transactions = driver->hasFeature(QSqlDriver::Transactions);
-    if (transactions && !db.transaction())
-        return failed(db.lastError().text().trimmed());
-    QString error;
-    int affected = -1;
-    QVariantList storedKey;   // of an inserted row, to read back what the database stored
-    {
-        QSqlQuery q(db);
-        bool ran = q.prepare(sql);
-        if (ran) {
-            for (const QVariant& b : std::as_const(binds))
-                q.addBindValue(b);
-            ran = q.exec();
-        }
-        if (ran) {
-            affected = q.numRowsAffected();
-            if (affected == 1 && rec.change == TChange::Inserted)
-                storedKey = insertedKey(rec, q);
-        } else {
-            error = q.lastError().text().trimmed();
-            if (error.isEmpty())
-                error = QStringLiteral("the database refused the change");
-        }
-    }
-    if (error.isEmpty() && affected != 1) {
-        if (affected < 0)
-            error = QStringLiteral("the database did not tell how many rows it changed");
-        else if (affected == 0)
-            error = rec.change == TChange::Inserted
-                        ? QStringLiteral("no row was inserted")
-                        : QStringLiteral("the row was changed or deleted by another user");
-        else
-            error = QStringLiteral("%1 rows would be %2")
-                        .arg(affected)
-                        .arg(rec.change == TChange::Inserted   ? QStringLiteral("inserted")
-                             : rec.change == TChange::Modified ? QStringLiteral("changed")
-                                                               : QStringLiteral("deleted"));
-        if (!transactions && affected != 0)
-            error += QStringLiteral(", and this database cannot undo it");
-    }
-    if (!error.isEmpty()) {
-        if (transactions)
-            db.rollback();
-        return failed(error);
-    }
-    if (transactions && !db.commit()) {
-        error = db.lastError().text().trimmed();
-        db.rollback();
-        return failed(error);
-    }
-    if (!storedKey.isEmpty())
-        readStored(rec, storedKey);
-    return {};
-}
-
-QVariantList TClientDataSet::insertedKey(const TRecord& rec, QSqlQuery& insert) const
-{
-    const TInsertedRowKey& key = *m_insertKey;
-    const auto lastId = [&insert]() -> QVariantList {
-        const QVariant id = insert.lastInsertId();
-        if (!id.isValid() || id.isNull())
-            return {};
-        return {id};
-    };
-    if (key.kind == TInsertedRowKey::TKind::RowId)
-        return lastId();
-    if (key.kind != TInsertedRowKey::TKind::Fields)
-        return {};
-    QVariantList out;
-    if (key.returning) {
-        if (!insert.next())
-            return {};
-        for (int i = 0; i < key.fields.size(); ++i)
-            out << insert.value(i);
-        return out;
-    }
-    for (int f : key.fields) {
-        if (!isNull(rec.current.value(f))) {
-            out << bindValue(rec.current[f], insert.driver());
-        } else if (f == key.autoField) {
-            const QVariantList id = lastId();
-            if (id.isEmpty())
-                return {};
-            out << id;
-        } else {
-            return {};   // a default the database chose and does not tell
-        }
-    }
-    return out;
-}
-
-void TClientDataSet::readStored(TRecord& rec, const QVariantList& key)
-{
-    try {
-        TQuery q(m_session, TQuery::TScan::None);
-        q.setSQL({QStringLiteral("select * from"), m_table,
-                  m_insertKey->whereClause(m_session.db(), m_fields).trimmed()});
-        q.setBinds(key);
-        q.open();
-        const TRowPacket rows = q.fetch(2);
-        if (rows.size() == 1 && rows[0].size() == m_fields.size()) {
-            rec.current = rows[0];
-            m_restored = true;
-        }
-    } catch (const TError&) {
-        // The row stays as it was posted; the database has it all the same.
-    }
 }
 
 void TClientDataSet::rebuildView()
@@ -778,8 +380,8 @@ QVariant TClientDataSet::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     const QVariant v = value(index.row(), index.column());
-    if (role != Qt::EditRole && !isNull(v)
-        && (v.metaType().id() == QMetaType::QByteArray || isBinaryType(m_fields[index.column()].DataType)))
+    if (role != Qt::EditRole && !IsNullValue(v)
+        && (v.metaType().id() == QMetaType::QByteArray || IsByteFieldType(m_fields[index.column()].DataType)))
         return QStringLiteral("(BLOB)");
     QString text = FieldText(v);
     if (role == Qt::DisplayRole) {
@@ -799,8 +401,7 @@ QVariant TClientDataSet::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     // The row indicator: "*" for a new row, "~" for a changed one.
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0
-        && section < rowCount()) {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rowCount()) {
         switch (rowStatus(section)) {
         case TRowStatus::Inserted:
         case TRowStatus::Pending:
@@ -865,8 +466,36 @@ void TClientDataSet::fetchMore(const QModelIndex& parent)
         if (!m_quiet)
             endInsertRows();
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        m_readBroken = true;
         emit fetchFailed(error);
+    }
+}
+
+void TClientDataSet::releaseReading()
+{
+    m_readBroken = m_readBroken || (m_query && !m_query->eof());
+    m_query.reset();
+    m_reader.reset();
+}
+
+void TClientDataSet::reopen()
+{
+    checkOpen();
+    releaseReading();
+    if (!m_readBroken)
+        return;
+    startReading();
+    // The rows already read stay as they are, with their changes: reading goes on past them.
+    try {
+        qsizetype skip = qsizetype(m_fetched.size());
+        while (skip > 0 && !m_query->eof())
+            skip -= m_query->fetch(int(qMin<qsizetype>(skip, 1000))).size();
+    } catch (...) {
+        releaseReading();
+        throw;
+    }
+    m_readBroken = false;
 }
 
 } // namespace quillmark

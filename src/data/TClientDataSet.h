@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/TInsertedRowKey.h"
+#include "data/TChangeWriter.h"
+#include "data/UFieldValue.h"
 #include "db/TQuery.h"
 #include "db/TSchema.h"
 
@@ -13,16 +14,9 @@
 #include <optional>
 #include <vector>
 
-class QSqlDriver;
-class QSqlQuery;
-
 namespace quillmark {
 
 class TSession;
-
-// The value a field takes from text, as a user types it or a file holds it. Empty text is NULL.
-// Throws TError with the reason when the text does not fit the field's type or size.
-QVariant FieldValueFromText(const TFieldDef& field, const QString& text);
 
 // The Data page's rows: read through a forward-only query on the main session, served to the
 // grid 30 at a time, with every insertion, modification and deletion kept in a change cache
@@ -45,14 +39,20 @@ public:
     void open();
     // Drops the rows and every cached change.
     void close();
+    // After the session connected again: the rows read so far and every cached change stay;
+    // the rows not yet read come from the statement run on the new connection, past those
+    // already read. Throws TError when the database refuses it; reopen can be tried again.
+    void reopen();
+    // Lets go of the half-read result before its connection closes; reopen reads on.
+    void releaseReading();
     bool isOpen() const { return m_open; }
     const QList<TFieldDef>& fields() const { return m_fields; }
-    int fieldIndex(const QString& name) const;   // -1 when absent, case ignored
+    int fieldIndex(const QString& name) const; // -1 when absent, case ignored
 
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
 
-    QVariant value(int row, int field) const;   // invalid for NULL
+    QVariant value(int row, int field) const; // invalid for NULL
     QString fieldText(int row, int field) const;
     TRowStatus rowStatus(int row) const;
 
@@ -61,15 +61,17 @@ public:
     void setFieldText(int row, int field, const QString& text);
     // The value itself, unchecked: an empty text or blob that is not NULL (CSV loads).
     void setFieldValue(int row, int field, const QVariant& value);
-    void post();     // the pending row becomes a cached insertion
-    void cancel();   // the pending row is removed
+    void post();   // the pending row becomes a cached insertion
+    void cancel(); // the pending row is removed
     void deleteRow(int row);
     bool hasPendingRow() const { return m_pending != nullptr; }
 
     // Rows inserted, modified or deleted and not yet applied; the pending row does not count.
     int ChangeCount() const { return int(m_changes.size()); }
     // Writes each cached change back on its own, in the order the changes were made; a row
-    // pending is posted first. Returns one message per change that failed; those stay cached.
+    // pending is posted first. A change leaves the cache when its statement committed. Returns
+    // one message per change that failed; those stay cached. When the connection is lost the
+    // changes after the one that found out stay cached, untried.
     QStringList ApplyUpdates();
     // Drops the pending row and every cached change: the rows are as fetched again.
     void CancelUpdates();
@@ -82,8 +84,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A refused text emits editRefused and leaves the value as it was.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -97,23 +98,19 @@ signals:
 private:
     enum class TChange { None, Modified, Inserted, Deleted };
     struct TRecord {
-        TRow original;   // as fetched, or as last written back
+        TRow original; // as fetched, or as last written back
         TRow current;
         TChange change = TChange::None;
-        bool gone = false;   // its deletion was applied
+        bool gone = false; // its deletion was applied
     };
     using TRecords = std::vector<std::unique_ptr<TRecord>>;
 
+    void startReading(); // the statement run on the reading session
     void checkOpen() const;
     void checkWritable() const;
     TRecord& recordAt(int row) const;
-    void dropRecord(TRecord* rec);   // an added record that never reached the database
+    void dropRecord(TRecord* rec); // an added record that never reached the database
     void forgetChange(TRecord* rec);
-    QString applyOne(TRecord& rec);
-    // The key of the row an insert stored, empty when the driver cannot tell it.
-    QVariantList insertedKey(const TRecord& rec, QSqlQuery& insert) const;
-    // Reads the inserted row back by that key, so it shows its generated key and defaults.
-    void readStored(TRecord& rec, const QVariantList& key);
     void rebuildView();
 
     TSession& m_session;
@@ -124,25 +121,30 @@ private:
     std::unique_ptr<TSession> m_reader;
     std::unique_ptr<TQuery> m_query;
     QList<TFieldDef> m_fields;
-    QString m_table;   // line 2 as it was when the rows were read: where changes go
-    std::optional<TInsertedRowKey> m_insertKey;   // read at the first insertion applied
-    bool m_restored = false;   // an apply read rows back: their cells changed
+    QString m_table;                         // line 2 as it was when the rows were read: where changes go
+    std::unique_ptr<TChangeWriter> m_writer; // while open
+    bool m_restored = false;                 // an apply read rows back: their cells changed
+    bool m_readBroken = false;               // reading failed before the end: rows may be unread
     bool m_open = false;
     bool m_readOnly = false;
     int m_quiet = 0;
 
-    TRecords m_fetched;             // from the database, in fetch order
-    TRecords m_added;               // appended here, in order
-    QList<TRecord*> m_view;         // the rows shown: live fetched ones, then live added ones
-    int m_viewFetched = 0;          // how many of m_view come from m_fetched
-    TRecord* m_pending = nullptr;   // appended, not posted; always the last row shown
-    QList<TRecord*> m_changes;      // cached changes in the order they are applied
+    TRecords m_fetched;           // from the database, in fetch order
+    TRecords m_added;             // appended here, in order
+    QList<TRecord*> m_view;       // the rows shown: live fetched ones, then live added ones
+    int m_viewFetched = 0;        // how many of m_view come from m_fetched
+    TRecord* m_pending = nullptr; // appended, not posted; always the last row shown
+    QList<TRecord*> m_changes;    // cached changes in the order they are applied
 };
 
 // Switches a dataset's notifications off for a scope, back on in every case.
 class TNotificationsOff final {
 public:
-    explicit TNotificationsOff(TClientDataSet& rows) : m_rows(rows) { m_rows.setNotifications(false); }
+    explicit TNotificationsOff(TClientDataSet& rows)
+        : m_rows(rows)
+    {
+        m_rows.setNotifications(false);
+    }
     ~TNotificationsOff() { m_rows.setNotifications(true); }
     TNotificationsOff(const TNotificationsOff&) = delete;
     TNotificationsOff& operator=(const TNotificationsOff&) = delete;

@@ -36,6 +36,11 @@ namespace {
 
 enum TNav { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel };
 
+QString changesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
+}
+
 } // namespace
 
 TfDataPage::TfDataPage(TDM& dm, TPrompts& prompts, const TActions& actions, QMenu* editPopup, QWidget* parent)
@@ -280,9 +285,8 @@ bool TfDataPage::settleDataChanges()
     const int count = clData->ChangeCount() + (clData->hasPendingRow() ? 1 : 0);
     if (count == 0)
         return true;
-    const QString changes = count == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(count);
-    switch (m_prompts.message(changes + QStringLiteral(" not applied! Apply?"), QStringLiteral("Confirm!"),
-                              QMessageBox::Question,
+    switch (m_prompts.message(changesText(count) + QStringLiteral(" not applied! Apply?"),
+                              QStringLiteral("Confirm!"), QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return applyDataChanges();
@@ -336,6 +340,23 @@ bool TfDataPage::openDataRows()
     return opened;
 }
 
+void TfDataPage::releaseDataRows()
+{
+    clData->releaseReading();
+}
+
+void TfDataPage::reopenDataRows()
+{
+    TBusyCursor busy;
+    try {
+        clData->reopen();
+    } catch (const TError& e) {
+        busy.reset();
+        m_prompts.defaultError(e.message());
+    }
+    updateDataNavigator();
+}
+
 void TfDataPage::CloseDataPage()
 {
     if (!clData)
@@ -372,13 +393,18 @@ void TfDataPage::acApplyUpdatesExecute()
 bool TfDataPage::applyDataChanges()
 {
     QStringList errors;
+    const int before = clData->ChangeCount() + (clData->hasPendingRow() ? 1 : 0);
     {
         TBusyCursor busy;
         errors = clData->ApplyUpdates();
     }
     // Rows the database refused stay cached; the user sees why and can fix or cancel them.
-    if (!errors.isEmpty())
+    if (!errors.isEmpty()) {
+        const int pending = clData->ChangeCount();
+        errors << changesText(before - pending) + QStringLiteral(" stored, ") + changesText(pending)
+                      + QStringLiteral(" still pending.");
         m_prompts.defaultError(errors.join(QLatin1Char('\n')));
+    }
     DataMemoFollow();
     return errors.isEmpty();
 }

@@ -77,6 +77,10 @@ public:
     bool OpenTableRows(const QString& table, const QString& sortField = QString());
     // Drops the rows and cached changes; the statement stays.
     void CloseDataPage();
+    // Before the main session closes to sign in again: lets go of the half-read rows.
+    void releaseDataRows();
+    // After signing in again: the rows on the new connection, every cached change kept.
+    void reopenDataRows();
     // Before cached changes would be dropped: "Confirm!" with their number. Yes applies them
     // (false when that failed), No lets them go, Cancel gives false. True with none cached.
     bool settleDataChanges();

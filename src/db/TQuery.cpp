@@ -258,23 +258,29 @@ void TQuery::open()
 {
     close();
     if (!m_session.connected())
-        throw TError(QStringLiteral("Not connected"));
-    // A statement the program built is never scanned for parameters, and goes in prepared so
-    // that the driver refuses a second statement in it.
-    const TParsedSql parsed = ParamCheck ? PrepareParameters(text()) : TParsedSql{text(), {}};
-    // A driver that cancels statement handles needs the handle before the statement runs.
-    TCanceller* canceller = m_session.canceller().get();
-    const bool publish = canceller && canceller->wantsStatement();
-    const bool direct = ParamCheck && parsed.names.isEmpty() && !publish;
-    const TReaderChoice choice(m_session);
-    if (DriverText && direct)
-        m_reader = choice.stream(text());
-    if (!m_reader) {
-        exec(parsed, publish);
-        if (DriverText)
-            m_reader = choice.over(*m_query);
-        if (!m_reader)
-            m_reader = std::make_unique<TQtReader>(*m_query);
+        throw TError(m_session.notConnectedText());
+    try {
+        // A statement the program built is never scanned for parameters, and goes in prepared so
+        // that the driver refuses a second statement in it.
+        const TParsedSql parsed = ParamCheck ? PrepareParameters(text()) : TParsedSql{text(), {}};
+        // A driver that cancels statement handles needs the handle before the statement runs.
+        TCanceller* canceller = m_session.canceller().get();
+        const bool publish = canceller && canceller->wantsStatement();
+        const bool direct = ParamCheck && parsed.names.isEmpty() && !publish;
+        const TReaderChoice choice(m_session);
+        if (DriverText && direct)
+            m_reader = choice.stream(text());
+        if (!m_reader) {
+            exec(parsed, publish);
+            if (DriverText)
+                m_reader = choice.over(*m_query);
+            if (!m_reader)
+                m_reader = std::make_unique<TQtReader>(*m_query);
+        }
+    } catch (const TError& e) {
+        // A failure that broke the connection: the session says so from now on.
+        m_session.noteFailure(e.message());
+        throw;
     }
     m_eof = false;
     m_fetched = 0;
@@ -411,6 +417,7 @@ bool TQuery::endOfRows(QString* error)
     m_eof = true;
     if (text.isEmpty())
         return true;
+    m_session.noteFailure(text);
     if (!error)
         throw TError(text);
     *error = text;

@@ -530,14 +530,16 @@ QString TableReference(TSession& session, const QString& listedName)
 QStringList ListTables(TSession& session, bool systemTables, const QString& pattern)
 {
     QSqlDatabase db = session.db();
-    if (!db.isOpen())
-        throw TError(QStringLiteral("Not connected"));
+    if (!session.connected())
+        throw TError(session.notConnectedText());
     QStringList names = dialectOf(session) == Dialect::PostgreSQL
         ? listPostgres(session, systemTables)
         : systemTables ? db.tables(QSql::SystemTables)
                        : db.tables(QSql::Tables) + db.tables(QSql::Views);
-    if (db.lastError().isValid() && names.isEmpty())
+    if (db.lastError().isValid() && names.isEmpty()) {
+        session.noteFailure(db.lastError());
         throw TError(db.lastError().text());
+    }
     if (!pattern.isEmpty())
         names.erase(std::remove_if(names.begin(), names.end(),
                                    [&](const QString& n) { return !LikeMatch(n, pattern); }),
@@ -547,8 +549,8 @@ QStringList ListTables(TSession& session, bool systemTables, const QString& patt
 
 TTableDefs ReadTable(TSession& session, const QString& tableName)
 {
-    if (!session.db().isOpen())
-        throw TError(QStringLiteral("Not connected"));
+    if (!session.connected())
+        throw TError(session.notConnectedText());
     const auto read = [&session](const QString& table) {
         switch (dialectOf(session)) {
         case Dialect::SQLite: return readSqlite(session, table);

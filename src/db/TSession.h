@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+class QSqlError;
 
 namespace quillmark {
 
@@ -17,7 +18,7 @@ struct TSessionConfig {
     QString DriverName;
     QString ConnectionName;
     QString GetDriverFunc;
-    QString LibraryName;   // the Qt driver: QSQLITE, QPSQL, QMYSQL, QODBC, QIBASE
+    QString LibraryName; // the Qt driver: QSQLITE, QPSQL, QMYSQL, QODBC, QIBASE
     QString VendorLib;
     TParamList Params;
 
@@ -41,7 +42,19 @@ public:
     // Opens with the current configuration; throws TError with the driver's message.
     void open();
     void close();
+    // Open and not lost.
     bool connected() const;
+    // A statement on this session failed with this message (and the driver's error code, where
+    // known): when the driver tells that the connection itself is gone (the server went away),
+    // the session counts as not connected from now on and keeps the message. Open or close
+    // starts afresh.
+    void noteFailure(const QString& message, const QString& code = QString());
+    void noteFailure(const QSqlError& error);
+    // Opened once, and its connection is gone since.
+    bool lost() const;
+    // What a statement that needs the connection is told: the driver's message when the
+    // connection was lost, else "Not connected".
+    QString notConnectedText() const;
 
     // The session clone: the six values of another session, in their order.
     void cloneFrom(const TSessionConfig& main) { m_config = main; }
@@ -54,8 +67,9 @@ private:
     void drop();
 
     TSessionConfig m_config;
-    QString m_name;   // unique name of the Qt connection while it exists
+    QString m_name; // unique name of the Qt connection while it exists
     std::shared_ptr<TCanceller> m_canceller;
+    QString m_lostReason;
 };
 
 } // namespace quillmark

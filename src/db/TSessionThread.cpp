@@ -28,6 +28,15 @@ signals:
     void executed(const quillmark::TExecOutcome& outcome);
     void fetched(const quillmark::TRowPacket& rows, bool eof, const QString& error);
     void jobDone();
+    void connectionLost();
+
+public:
+    // After each request: a connection found gone makes the tab connect again at its next run.
+    void reportLoss()
+    {
+        if (session.lost())
+            emit connectionLost();
+    }
 };
 
 namespace {
@@ -64,6 +73,7 @@ TSessionThread::TSessionThread(QObject* parent) : QObject(parent)
                 --m_busy;
                 emit fetched(rows, eof, error);
             });
+    connect(m_worker, &TSessionWorker::connectionLost, this, [this] { m_connected = false; });
     connect(m_worker, &TSessionWorker::jobDone, this, [this] {
         --m_busy;
         emit jobDone();
@@ -155,6 +165,7 @@ void TSessionThread::execute(const QStringList& sql, const QList<TParam>& params
             if (o.noCursor)
                 o.error.clear();
         }
+        w->reportLoss();
         emit w->executed(o);
     }, Qt::QueuedConnection);
 }
@@ -173,6 +184,7 @@ void TSessionThread::fetch(int maxRows)
             error = errorText(e);
             w->query.close();
         }
+        w->reportLoss();
         emit w->fetched(rows, w->query.eof(), error);
     }, Qt::QueuedConnection);
 }
@@ -182,6 +194,7 @@ void TSessionThread::runJob(std::function<void(TSession&, TQuery&)> f)
     ++m_busy;
     QMetaObject::invokeMethod(m_worker, [w = m_worker, f = std::move(f)] {
         f(w->session, w->query);
+        w->reportLoss();
         emit w->jobDone();
     }, Qt::QueuedConnection);
 }

@@ -40,6 +40,7 @@ public:
     QString connectSession(const TSessionConfig& config);
     // Blocking: closes the result and the session.
     void closeSession();
+    // False too once a request found the connection gone: the tab then connects again.
     bool connected() const { return m_connected; }
     bool busy() const { return m_busy > 0; }
     // Asks the driver to stop the running statement; returns at once, the answer to the request

@@ -430,18 +430,25 @@ void TfMain::acConnectExecute()
     QString alias, user, password;
     if (!ExecuteLogin(m_dm.settings, m_prompts, alias, user, password))
         return;
-    // The changes still go to the database they were read from.
-    if (!PageData->settleDataChanges())
+    // After a lost connection the Data page waits for its own database, cached changes and
+    // all; else the changes still go to the database they were read from.
+    const bool keepRows = PageData->dataOpen() && !m_dm.MainSession.connected() && alias == m_dm.CurrentAlias;
+    if (!keepRows && !PageData->settleDataChanges())
         return;
     TreeView->clearTree();
     MemoInfo->clear();
-    PageData->CloseDataPage();
+    if (!keepRows)
+        PageData->CloseDataPage();
+    else
+        PageData->releaseDataRows();
     runAction(acStopSaveRes);
     for (int i = FirstQueryPage; i < PageControl->count(); ++i)
         if (TfQuery* tab = queryTab(i))
             tab->ReleaseQueryTab();
     if (!ConnectMainSession(m_dm, m_prompts, alias, user, password))
         return;
+    if (keepRows)
+        PageData->reopenDataRows();
     setStatusText(0, m_dm.CurrentUser + QLatin1Char('@') + m_dm.CurrentAlias);
     setWindowTitle(Caption + m_dm.CurrentAlias);
     QCoreApplication::processEvents();

@@ -143,7 +143,12 @@ struct Servers {
     const char* lib;
 };
 
-class QueryOnServers : public ::testing::TestWithParam<Servers> {};
+class QueryOnServers : public ::testing::TestWithParam<Servers> {
+protected:
+    // The test's worker closes its session on its own thread after the test: the process may
+    // not end before it has.
+    void TearDown() override { WaitForDetachedSessions(); }
+};
 
 void configure(TSessionConfig& c, const QString& lib)
 {
