@@ -2,10 +2,9 @@
 
 #include "base/TError.h"
 #include "data/UFieldValue.h"
+#include "db/TDialect.h"
 #include "db/TSession.h"
-#include "db/USqlName.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -14,21 +13,11 @@ namespace quillmark {
 
 namespace {
 
-QVariant bindValue(const QVariant& v, const QSqlDriver* driver)
+QVariant bindValue(const QVariant& v, const TDialect& dialect)
 {
     if (IsNullValue(v))
         return {};
-    // SQLite keeps dates and times as the text it was given: store the form we show.
-    const int id = v.metaType().id();
-    const QSqlDriver::DbmsType dbms = driver->dbmsType();
-    if (dbms == QSqlDriver::SQLite
-        && (id == QMetaType::QDate || id == QMetaType::QTime || id == QMetaType::QDateTime))
-        return FieldText(v);
-    // A Boolean read from a number column (SQLite BOOLEAN, MySQL tinyint(1)) goes back as the
-    // number it was stored as.
-    if (id == QMetaType::Bool && dbms != QSqlDriver::PostgreSQL && dbms != QSqlDriver::Interbase)
-        return int(v.toBool());
-    return v;
+    return dialect.bindable(v);
 }
 
 const char* verb(TChangeKind kind)
@@ -62,12 +51,12 @@ TChangeWriter::TChangeWriter(TSession& session, const QString& table, const QLis
 QString TChangeWriter::statement(const QSqlDatabase& db, TChangeKind kind, const TRow& original,
                                  const TRow& current, QVariantList& binds)
 {
-    const QSqlDriver* driver = db.driver();
-    const auto bindable = [driver](const QVariant& v) { return bindValue(v, driver); };
+    const TDialect& dialect = m_session.dialect();
+    const auto bindable = [&dialect](const QVariant& v) { return bindValue(v, dialect); };
     const auto where = [&]() -> QString {
         QStringList terms;
         for (int c = 0; c < m_fields.size(); ++c) {
-            const QString name = QuoteName(driver, m_fields[c].Name);
+            const QString name = dialect.quoted(m_fields[c].Name);
             if (IsNullValue(original.value(c))) {
                 terms << name + QStringLiteral(" IS NULL");
             } else {
@@ -84,7 +73,7 @@ QString TChangeWriter::statement(const QSqlDatabase& db, TChangeKind kind, const
         for (int c = 0; c < m_fields.size(); ++c) {
             if (SameFieldValue(original.value(c), current.value(c)))
                 continue;
-            sets << QuoteName(driver, m_fields[c].Name) + QStringLiteral(" = ?");
+            sets << dialect.quoted(m_fields[c].Name) + QStringLiteral(" = ?");
             binds << bindable(current[c]);
         }
         if (sets.isEmpty())
@@ -96,7 +85,7 @@ QString TChangeWriter::statement(const QSqlDatabase& db, TChangeKind kind, const
     for (int c = 0; c < m_fields.size(); ++c) {
         if (IsNullValue(current.value(c)))
             continue; // the column's default applies
-        names << QuoteName(driver, m_fields[c].Name);
+        names << dialect.quoted(m_fields[c].Name);
         marks << QStringLiteral("?");
         binds << bindable(current[c]);
     }
@@ -104,13 +93,11 @@ QString TChangeWriter::statement(const QSqlDatabase& db, TChangeKind kind, const
     if (!names.isEmpty())
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                + marks.join(QStringLiteral(", ")) + u')';
-    else if (driver->dbmsType() == QSqlDriver::MySqlServer)
-        sql += QStringLiteral(" () VALUES ()");
     else
-        sql += QStringLiteral(" DEFAULT VALUES");
+        sql += dialect.defaultValuesClause();
     if (!m_insertKey)
-        m_insertKey = FindInsertedRowKey(db, m_table, m_fields);
-    return sql + m_insertKey->returningClause(db, m_fields);
+        m_insertKey = FindInsertedRowKey(dialect, db, m_table, m_fields);
+    return sql + m_insertKey->returningClause(dialect, m_fields);
 }
 
 QString TChangeWriter::write(TChangeKind kind, const TRow& original, TRow& current, bool& reread)
@@ -188,7 +175,7 @@ QVariantList TChangeWriter::insertedKey(const TRow& current, QSqlQuery& insert) 
     }
     for (int f : key.fields) {
         if (!IsNullValue(current.value(f))) {
-            out << bindValue(current[f], insert.driver());
+            out << bindValue(current[f], m_session.dialect());
         } else if (f == key.autoField) {
             const QVariantList id = lastId();
             if (id.isEmpty())
@@ -206,7 +193,7 @@ bool TChangeWriter::readStored(const QVariantList& key, TRow& row)
     try {
         TQuery q(m_session, TQuery::TScan::None);
         q.setSQL({QStringLiteral("select * from"), m_table,
-                  m_insertKey->whereClause(m_session.db(), m_fields).trimmed()});
+                  m_insertKey->whereClause(m_session.dialect(), m_fields).trimmed()});
         q.setBinds(key);
         q.open();
         const TRowPacket rows = q.fetch(2);

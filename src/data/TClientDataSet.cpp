@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "data/TChangeWriter.h"
 #include "data/UFieldValue.h"
+#include "db/TDialect.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
 
@@ -27,7 +28,7 @@ void TClientDataSet::startReading()
     m_query.reset();
     m_reader.reset();
     TSession* reading = &m_session;
-    if (m_session.config().LibraryName.compare(u"QPSQL", Qt::CaseInsensitive) == 0) {
+    if (!m_session.dialect().keepsResultsOpen()) {
         m_reader = std::make_unique<TSession>();
         m_reader->cloneFrom(m_session.config());
         try {

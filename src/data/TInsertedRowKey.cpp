@@ -1,7 +1,6 @@
 #include "data/TInsertedRowKey.h"
 
-#include "data/TClientDataSet.h"
-#include "db/USqlName.h"
+#include "db/TDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -23,14 +22,14 @@ int indexOf(const QList<TFieldDef>& fields, const QString& name)
 
 } // namespace
 
-TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
-                                   const QList<TFieldDef>& fields)
+TInsertedRowKey FindInsertedRowKey(const TDialect& dialect, const QSqlDatabase& db,
+                                   const QString& table, const QList<TFieldDef>& fields)
 {
     TInsertedRowKey key;
     // By the Qt driver, not the server behind it: through ODBC neither RETURNING nor the last
     // insert id can be relied on.
-    const QString driver = db.driverName().toUpper();
-    if (driver == u"QSQLITE") {
+    const TDialect::TInsertedKey how = dialect.insertedKey();
+    if (how == TDialect::TInsertedKey::RowId) {
         // A column of the table may take the rowid's name; the next alias then reaches it.
         for (const char* alias : {"rowid", "_rowid_", "oid"}) {
             if (indexOf(fields, QLatin1String(alias)) < 0) {
@@ -41,8 +40,8 @@ TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
         }
         return key;
     }
-    const bool mysql = driver == u"QMYSQL" || driver == u"QMARIADB";
-    if (!mysql && driver != u"QPSQL")
+    const bool autoIncrement = how == TDialect::TInsertedKey::AutoIncrement;
+    if (!autoIncrement && how != TDialect::TInsertedKey::Returning)
         return key;
     const QSqlIndex pk = db.primaryIndex(table);
     QList<int> keyFields;
@@ -52,7 +51,7 @@ TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
             return key;   // the page does not show the whole key
         keyFields << f;
     }
-    if (mysql) {
+    if (autoIncrement) {
         // The auto-increment column: part of the key, or the key where there is no other.
         const QSqlRecord rec = db.record(table);
         for (int i = 0; i < rec.count(); ++i) {
@@ -75,23 +74,23 @@ TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
     return key;
 }
 
-QString TInsertedRowKey::returningClause(const QSqlDatabase& db, const QList<TFieldDef>& defs) const
+QString TInsertedRowKey::returningClause(const TDialect& dialect, const QList<TFieldDef>& defs) const
 {
     if (kind != TKind::Fields || !returning)
         return {};
     QStringList names;
     for (int f : fields)
-        names << QuoteName(db.driver(), defs.value(f).Name);
+        names << dialect.quoted(defs.value(f).Name);
     return QStringLiteral(" RETURNING ") + names.join(QStringLiteral(", "));
 }
 
-QString TInsertedRowKey::whereClause(const QSqlDatabase& db, const QList<TFieldDef>& defs) const
+QString TInsertedRowKey::whereClause(const TDialect& dialect, const QList<TFieldDef>& defs) const
 {
     if (kind == TKind::RowId)
         return QStringLiteral(" WHERE ") + rowIdColumn + QStringLiteral(" = ?");
     QStringList terms;
     for (int f : fields)
-        terms << QuoteName(db.driver(), defs.value(f).Name) + QStringLiteral(" = ?");
+        terms << dialect.quoted(defs.value(f).Name) + QStringLiteral(" = ?");
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 

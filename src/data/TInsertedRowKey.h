@@ -9,6 +9,8 @@ class QSqlDatabase;
 
 namespace quillmark {
 
+class TDialect;
+
 // How a row just inserted is found again, so the Data page shows what the database stored
 // (its generated key and defaults): SQLite by its rowid (the last insert id), MariaDB/MySQL by
 // the primary key with an auto-increment part told by the last insert id, PostgreSQL by the
@@ -22,13 +24,13 @@ struct TInsertedRowKey {
     bool returning = false;   // Fields: the key's values come back from RETURNING
 
     // " RETURNING key, ..." for the INSERT where the key comes back that way, else empty.
-    QString returningClause(const QSqlDatabase& db, const QList<TFieldDef>& defs) const;
+    QString returningClause(const TDialect& dialect, const QList<TFieldDef>& defs) const;
     // "... WHERE key = ? AND ..." (after "select * from table").
-    QString whereClause(const QSqlDatabase& db, const QList<TFieldDef>& defs) const;
+    QString whereClause(const TDialect& dialect, const QList<TFieldDef>& defs) const;
 };
 
 // Reads the table's key once per apply; a catalog the driver cannot read gives None.
-TInsertedRowKey FindInsertedRowKey(const QSqlDatabase& db, const QString& table,
-                                   const QList<TFieldDef>& fields);
+TInsertedRowKey FindInsertedRowKey(const TDialect& dialect, const QSqlDatabase& db,
+                                   const QString& table, const QList<TFieldDef>& fields);
 
 } // namespace quillmark

@@ -11,7 +11,7 @@
 #include "data/TClientDataSet.h"
 #include "data/ULoadData.h"
 #include "db/TSchema.h"
-#include "db/USqlName.h"
+#include "db/TDialect.h"
 #include "export/TSaveThread.h"
 #include "export/uParamQResult.h"
 #include "query/TRunStatus.h"
@@ -259,7 +259,7 @@ bool TfDataPage::OpenTableRows(const QString& table, const QString& sortField)
         if (!next.moveTo(
                 table, sortField,
                 [&session](const QString& name) { return schema::TableReference(session, name); },
-                [&session](const QString& name) { return QuoteName(session.db().driver(), name); }))
+                [&session](const QString& name) { return session.dialect().quoted(name); }))
             return true;
     } catch (const TError& e) {
         m_prompts.defaultError(e.message());

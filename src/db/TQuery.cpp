@@ -1,6 +1,7 @@
 #include "db/TQuery.h"
 
 #include "base/TError.h"
+#include "db/TDialect.h"
 #include "db/TSession.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
@@ -8,13 +9,8 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QSqlResult>
-
-#include <sqlite3.h>
 
 #include <cmath>
 
@@ -201,57 +197,6 @@ QVariant bindValue(const TParam& p)
     }
 }
 
-int pgType(int oid, int& size, int& precision, int length, int prec)
-{
-    switch (oid) {
-    case 16: return ftBoolean;
-    case 20: return ftLargeint;
-    case 21: return ftSmallint;
-    case 23: case 26: return ftInteger;
-    case 700: case 701: return ftFloat;
-    case 790: return ftCurrency;
-    case 1700:
-        precision = qMax(0, length);
-        size = qMax(0, prec);
-        return ftFMTBcd;
-    case 1043: case 19:
-        if (length > 0) { size = length; return ftString; }
-        return ftMemo;
-    case 1042:
-        if (length > 0) { size = length; return ftFixedChar; }
-        return ftMemo;
-    case 17: return ftBlob;
-    case 1082: return ftDate;
-    case 1083: case 1266: return ftTime;
-    case 1114: case 1184: return ftTimeStamp;
-    case 2950: size = 38; return ftGuid;
-    default: return ftMemo;
-    }
-}
-
-int mysqlType(int id, const QSqlField& f, int& size, int& precision)
-{
-    const int length = int(f.length());
-    switch (id) {
-    case 1: return length == 1 ? ftBoolean : ftSmallint;
-    case 2: case 13: return ftSmallint;
-    case 3: case 9: return ftInteger;
-    case 8: case 16: return ftLargeint;
-    case 4: case 5: return ftFloat;
-    case 0: case 246:
-        size = qMax(0, int(f.precision()));
-        precision = qMax(0, length - (size > 0 ? 2 : 1));
-        return ftFMTBcd;
-    case 10: case 14: return ftDate;
-    case 11: return ftTime;
-    case 7: case 12: return ftTimeStamp;
-    case 15: case 253: size = qMax(1, length / 4); return ftString;   // utf8mb4 lengths are bytes
-    case 254: size = qMax(1, length / 4); return ftFixedChar;
-    case 245: return ftMemo;
-    default: return f.metaType().id() == QMetaType::QString ? ftMemo : ftBlob;
-    }
-}
-
 } // namespace
 
 void TQuery::open()
@@ -328,42 +273,15 @@ void TQuery::exec(const TParsedSql& parsed, bool publish)
 
 void TQuery::describe()
 {
-    m_fields.clear();
-    const QSqlRecord rec = m_reader->record();
-    const QString lib = m_session.config().LibraryName.trimmed().toUpper();
-    sqlite3_stmt* stmt = nullptr;
-    if (lib == u"QSQLITE" && m_query) {
-        const QVariant h = m_query->result()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-            stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
-    }
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField f = rec.field(i);
-        TFieldDef d;
-        d.Name = f.name();
-        if (stmt) {
-            // The driver drops every '"' from column names; the statement has them whole.
-            const char* name = sqlite3_column_name(stmt, i);
-            const char* decl = sqlite3_column_decltype(stmt, i);
-            d = schema::SqliteDeclaredField(name ? QString::fromUtf8(name) : f.name(),
-                                            decl ? QString::fromUtf8(decl) : QString(), false);
-        } else if (lib == u"QPSQL") {
-            d.DataType = pgType(f.typeID(), d.Size, d.Precision, int(f.length()), int(f.precision()));
-        } else if (lib == u"QMYSQL" || lib == u"QMARIADB") {
-            d.DataType = mysqlType(f.typeID(), f, d.Size, d.Precision);
-        } else {
-            d.DataType = schema::TypeOfQtField(f);
-            if (d.DataType == ftString)
-                d.Size = int(f.length());
-            else if (d.DataType == ftFMTBcd)
-                d.Size = qMax(0, int(f.precision()));   // the scale
-        }
+    // The Qt query is there unless the driver's own client ran the statement.
+    m_fields = m_session.dialect().describe(m_reader->record(), m_query.get());
+    m_adjust.clear();
+    for (const TFieldDef& d : std::as_const(m_fields)) {
         TAdjust adjust = TAdjust::None;
         if (d.DataType == ftBoolean)
             adjust = TAdjust::Boolean;
-        else if (d.DataType == ftFMTBcd && lib == u"QIBASE")
-            adjust = TAdjust::Scale;   // QIBASE hands fixed-point values over as doubles
-        m_fields.append(d);
+        else if (d.DataType == ftFMTBcd && m_session.dialect().decimalsComeAsDoubles())
+            adjust = TAdjust::Scale;
         m_adjust.append(adjust);
     }
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class QSqlField;
-
 namespace quillmark {
 
 class TSession;
@@ -46,11 +44,6 @@ QStringList ListTables(TSession& session, bool systemTables, const QString& patt
 
 // Throws TError when the table cannot be found or read.
 TTableDefs ReadTable(TSession& session, const QString& tableName);
-
-// Field type of an SQLite column from its declared type ("varchar(40)", "numeric(12,2)").
-TFieldDef SqliteDeclaredField(const QString& name, const QString& declared, bool notNull);
-// Field type from what Qt reports of a column, for drivers whose catalog we do not read.
-int TypeOfQtField(const QSqlField& field);
 
 // The table a listed name stands for, as one reference the server reads as that table: the
 // name quoted as one identifier, or on PostgreSQL "schema"."name" for a table of another

@@ -1,6 +1,7 @@
 #include "db/TSession.h"
 
 #include "base/TError.h"
+#include "db/TDialect.h"
 #include "db/UCancel.h"
 
 #include <QAtomicInt>
@@ -86,7 +87,9 @@ QString postgresMessage(const QSqlDatabase& db)
 }
 } // namespace
 
-TSession::TSession() = default;
+TSession::TSession() : m_dialect(std::make_unique<TDialect>())
+{
+}
 
 TSession::~TSession()
 {
@@ -125,14 +128,8 @@ void TSession::open()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
         applyParams(db, m_config.Params);
-        // MySQL counts only rows whose values changed; a cached edit that writes a value equal
-        // to the stored one must still count as the one row it matched.
-        if (driver.compare(u"QMYSQL", Qt::CaseInsensitive) == 0
-            && !db.connectOptions().contains(u"CLIENT_FOUND_ROWS", Qt::CaseInsensitive)) {
-            const QString options = db.connectOptions();
-            db.setConnectOptions(options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS")
-                                                   : options + QStringLiteral(";CLIENT_FOUND_ROWS"));
-        }
+        m_dialect = TDialect::ForDriver(driver);
+        m_dialect->prepare(db);
         // Decimals arrive as exact text rather than doubles.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {
@@ -140,6 +137,8 @@ void TSession::open()
             message = e.text().trimmed();
             if (message.isEmpty())
                 message = QStringLiteral("Unable to connect");
+        } else {
+            m_dialect->connected(db);
         }
     }
     if (!message.isEmpty()) {

@@ -10,10 +10,11 @@ class QSqlError;
 
 namespace quillmark {
 
+class TCanceller;
+class TDialect;
+
 // What configures a session: the six values the session clone copies. A plain value, so it
 // can cross to the worker thread that opens its own session from it.
-class TCanceller;
-
 struct TSessionConfig {
     QString DriverName;
     QString ConnectionName;
@@ -62,11 +63,14 @@ public:
     QSqlDatabase db() const;
     // Stops the running statement from any thread; null when closed or the driver cannot.
     const std::shared_ptr<TCanceller>& canceller() const { return m_canceller; }
+    // What differs by driver, chosen when the session opens; the plain Qt one before.
+    const TDialect& dialect() const { return *m_dialect; }
 
 private:
     void drop();
 
     TSessionConfig m_config;
+    std::unique_ptr<TDialect> m_dialect;
     QString m_name; // unique name of the Qt connection while it exists
     std::shared_ptr<TCanceller> m_canceller;
     QString m_lostReason;

@@ -2,7 +2,7 @@
 
 #include "base/TError.h"
 #include "db/UFieldType.h"
-#include "db/USqlName.h"
+#include "db/TDialect.h"
 #include "dbf/TCodePage.h"
 
 #include <algorithm>
@@ -180,14 +180,15 @@ bool IsNumericLiteral(QStringView text)
     return i == n;
 }
 
-QString SqlValue(const QVariant& value, int dataType, const QSqlDriver* driver)
+QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect)
 {
+    const TDialect& sql = dialect ? *dialect : TDialect::Plain();
     // NULL stays NULL: an empty literal would change the value, nothing would not parse.
     if (!value.isValid() || value.isNull())
         return QStringLiteral("NULL");
     switch (value.metaType().id()) {
     case QMetaType::QByteArray:
-        return BlobLiteral(driver, value.toByteArray());
+        return sql.blobLiteral(value.toByteArray());
     case QMetaType::Bool:
         // 'True' is no number for a MySQL tinyint(1); the keywords are read by every server.
         return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -197,27 +198,28 @@ QString SqlValue(const QVariant& value, int dataType, const QSqlDriver* driver)
     const QString text = ValueText(value);
     if (!IsQuotedType(dataType) && IsNumericFieldType(dataType) && IsNumericLiteral(text))
         return text;
-    return StringLiteral(driver, text);
+    return sql.stringLiteral(text);
 }
 
-QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields, const QSqlDriver* driver)
+QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields, const TDialect* dialect)
 {
+    const TDialect& sql = dialect ? *dialect : TDialect::Plain();
     QStringList names;
     names.reserve(fields.size());
     for (const TFieldDef& f : fields)
-        names.append(QuoteName(driver, f.Name));
+        names.append(sql.quoted(f.Name));
     return QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (")
            + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES(");
 }
 
 QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
-                const QSqlDriver* driver)
+                const TDialect* dialect)
 {
     QString line = head;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += QStringLiteral(", ");
-        line += SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, driver);
+        line += SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, dialect);
     }
     line += QStringLiteral(");");
     return line;

@@ -8,9 +8,9 @@
 #include <QString>
 #include <QStringView>
 
-class QSqlDriver;
-
 namespace quillmark {
+
+class TDialect;
 
 enum class TExportFormat { Text, Sql, Dbf, Csv };
 
@@ -47,13 +47,14 @@ bool IsNumericLiteral(QStringView text);
 // The value as a literal of the driver's SQL that is data and never code: NULL; TRUE or FALSE;
 // a number of a numeric type bare when it is a numeric literal; bytes as a blob literal;
 // everything else as a string literal of its value text.
-QString SqlValue(const QVariant& value, int dataType, const QSqlDriver* driver = nullptr);
+QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect = nullptr);
 // The table name is written as given (the caller makes it one reference); field names are
 // quoted where the driver needs it.
+// Without a dialect, the plain one.
 QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields,
-                const QSqlDriver* driver = nullptr);
+                const TDialect* dialect = nullptr);
 QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
-                const QSqlDriver* driver = nullptr);
+                const TDialect* dialect = nullptr);
 
 // The line with CR LF, as UTF-8 or (dos) one OEM byte per character.
 QByteArray EncodeLine(const QString& line, bool dos);

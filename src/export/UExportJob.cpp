@@ -3,7 +3,7 @@
 #include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
-#include "db/USqlName.h"
+#include "db/TDialect.h"
 #include "db/UFieldType.h"
 #include "export/UCsvFormat.h"
 #include "export/TDbfWriter.h"
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSqlDriver>
 
 #include <algorithm>
 
@@ -164,10 +163,10 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
         const QList<int> widths = ColumnWidths(fields);
         const bool sql = format == TExportFormat::Sql;
         const bool csv = format == TExportFormat::Csv;
-        const QSqlDriver* driver = result.session().db().driver();
+        const TDialect& dialect = result.session().dialect();
         const QString table =
-            request.tableQuoted ? request.tableName : QuoteName(driver, request.tableName);
-        const QString head = sql ? SqlHead(table, fields, driver) : QString();
+            request.tableQuoted ? request.tableName : dialect.quoted(request.tableName);
+        const QString head = sql ? SqlHead(table, fields, &dialect) : QString();
         if (csv) {
             const QByteArray bom = CsvPreamble(request.dos);
             if (file.write(bom) != bom.size())
@@ -180,7 +179,7 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
             writeTextLines(result, file, fields, widths, csv, request.dos, stop, written);
         } else {
             walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
-                writeLine(sql   ? SqlLine(head, row, fields, driver)
+                writeLine(sql   ? SqlLine(head, row, fields, &dialect)
                           : csv ? CsvLine(row, fields)
                                 : TextLine(row, widths, fields, number));
             });

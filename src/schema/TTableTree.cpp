@@ -4,8 +4,8 @@
 #include "app/TPrompts.h"
 #include "app/uDM.h"
 #include "base/TError.h"
+#include "db/TDialect.h"
 #include "db/TSchema.h"
-#include "db/USqlName.h"
 #include "schema/TTreeMouse.h"
 #include "schema/UStructure.h"
 #include "schema/uPatternList.h"
@@ -103,7 +103,7 @@ QString TTableTree::statementName(const QTreeWidgetItem* node) const
         } catch (const TError&) {
         }
     }
-    return QuoteName(session.db().driver(), name);
+    return session.dialect().quoted(name);
 }
 
 void TTableTree::clearTree()

@@ -5,6 +5,7 @@
 #include "schema/TTableList.h"
 
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -227,5 +228,51 @@ TEST_P(SchemaServersTest, MissingTableIsAnError)
 INSTANTIATE_TEST_SUITE_P(Servers, SchemaServersTest,
                          ::testing::Values(Server::SQLite, Server::PostgreSQL, Server::MariaDB),
                          [](const auto& info) { return std::string(serverName(info.param)); });
+
+} // namespace
+
+namespace {
+
+// The report's index lines, after its "Index name" heading and the rule below it.
+QStringList indexLines(const QStringList& report)
+{
+    const qsizetype heading = report.indexOf(QRegularExpression("^Index name .*"));
+    return heading < 0 ? QStringList() : withoutPrimaryIndexName(report.mid(heading + 2));
+}
+
+// A SQLite file read over the SQLite ODBC driver lists the same indexes as read natively.
+TEST(SchemaOdbcTest, StructureReportOverOdbcListsEveryIndex)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("odbc.db");
+    TSession native;
+    native.config().LibraryName = "QSQLITE";
+    native.config().Params.set("Database", file);
+    native.open();
+    for (const char* sql : {
+             "CREATE TABLE people (id INTEGER PRIMARY KEY, email VARCHAR(40) NOT NULL, "
+             "name TEXT, grade SMALLINT)",
+             "CREATE UNIQUE INDEX ix_email ON people (email)",
+             "CREATE INDEX ix_grade_name ON people (grade, name)",
+             "CREATE TABLE pairs (a INTEGER, b VARCHAR(10), c INTEGER, PRIMARY KEY (a, b), UNIQUE (c))",
+             "CREATE TABLE plain (a INTEGER)"}) {
+        QSqlQuery q(native.db());
+        ASSERT_TRUE(q.exec(sql)) << sql << ": " << q.lastError().text().toStdString();
+    }
+    TSession odbc;
+    odbc.config().LibraryName = "QODBC";
+    odbc.config().Params.set("Database", "DRIVER={SQLite3};Database=" + file);
+    odbc.open();
+    struct Case {
+        const char* table;
+        qsizetype indexes;
+    } const cases[] = {{"people", 3}, {"pairs", 2}, {"plain", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QStringList expected = indexLines(ReadTableStructure(native, c.table).Report);
+        EXPECT_EQ(expected.size(), c.indexes);
+        EXPECT_EQ(indexLines(ReadTableStructure(odbc, c.table).Report), expected);
+    }
+}
 
 } // namespace

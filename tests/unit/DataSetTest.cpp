@@ -1,8 +1,8 @@
 #include "base/TError.h"
 #include "data/TClientDataSet.h"
+#include "db/TDialect.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
-#include "db/USqlName.h"
 
 #include <QLocale>
 #include <QSqlDriver>
@@ -341,7 +341,11 @@ TEST(QuoteNameTest, QuotesInsideANameAreDoubledForEveryDriver)
         {
             const QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(c.driver), connection);
             ASSERT_NE(db.driver(), nullptr);
-            EXPECT_EQ(QuoteName(db.driver(), QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted));
+            const auto dialect = TDialect::ForDriver(QLatin1String(c.driver));
+            EXPECT_EQ(dialect->quoted(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted));
+            dialect->connected(db);
+            EXPECT_EQ(dialect->quoted(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted))
+                << "as the driver tells";
         }
         QSqlDatabase::removeDatabase(connection);
     }

@@ -1,0 +1,177 @@
+#include "db/dialect/TMysqlDialect.h"
+
+#include "base/TError.h"
+#include "db/UFieldType.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <climits>
+
+namespace quillmark {
+
+namespace {
+
+TFieldDef mysqlField(const QString& name, const QString& type, const QString& columnType,
+                     const QVariant& charLength, int precision, int scale, bool notNull)
+{
+    TFieldDef f;
+    f.Name = name;
+    f.Required = notNull;
+    const QString t = type.toLower();
+    const int length = charLength.isNull() ? 0 : int(qMin<qlonglong>(charLength.toLongLong(), INT_MAX));
+    static const QHash<QString, int> simple = {
+        {"smallint", ftSmallint},  {"year", ftSmallint},       {"mediumint", ftInteger}, {"int", ftInteger},
+        {"integer", ftInteger},    {"bigint", ftLargeint},     {"bit", ftLargeint},      {"float", ftFloat},
+        {"double", ftFloat},       {"real", ftFloat},          {"date", ftDate},         {"time", ftTime},
+        {"datetime", ftTimeStamp}, {"timestamp", ftTimeStamp}, {"tinytext", ftMemo},     {"text", ftMemo},
+        {"mediumtext", ftMemo},    {"longtext", ftMemo},       {"json", ftMemo},         {"tinyblob", ftBlob},
+        {"blob", ftBlob},          {"mediumblob", ftBlob},     {"longblob", ftBlob}};
+    if (t == u"tinyint") {
+        f.DataType = columnType.startsWith(u"tinyint(1)", Qt::CaseInsensitive) ? ftBoolean : ftSmallint;
+    } else if (auto it = simple.find(t); it != simple.end()) {
+        f.DataType = *it;
+    } else if (t == u"decimal" || t == u"numeric") {
+        f.DataType = ftFMTBcd;
+        f.Precision = precision;
+        f.Size = scale;
+    } else if (t == u"char") {
+        f.DataType = ftFixedChar;
+        f.Size = length;
+    } else if (t == u"varchar" || t == u"enum" || t == u"set") {
+        f.DataType = ftString;
+        f.Size = length;
+    } else if (t == u"binary") {
+        f.DataType = ftBytes;
+        f.Size = length;
+    } else if (t == u"varbinary") {
+        f.DataType = ftVarBytes;
+        f.Size = length;
+    } else {
+        f.DataType = ftMemo;
+    }
+    return f;
+}
+
+// A result column by the MySQL type code QMYSQL reports.
+int mysqlType(int id, const QSqlField& f, int& size, int& precision)
+{
+    const int length = int(f.length());
+    switch (id) {
+    case 1:
+        return length == 1 ? ftBoolean : ftSmallint;
+    case 2:
+    case 13:
+        return ftSmallint;
+    case 3:
+    case 9:
+        return ftInteger;
+    case 8:
+    case 16:
+        return ftLargeint;
+    case 4:
+    case 5:
+        return ftFloat;
+    case 0:
+    case 246:
+        size = qMax(0, int(f.precision()));
+        precision = qMax(0, length - (size > 0 ? 2 : 1));
+        return ftFMTBcd;
+    case 10:
+    case 14:
+        return ftDate;
+    case 11:
+        return ftTime;
+    case 7:
+    case 12:
+        return ftTimeStamp;
+    case 15:
+    case 253:
+        size = qMax(1, length / 4);
+        return ftString; // utf8mb4 lengths are bytes
+    case 254:
+        size = qMax(1, length / 4);
+        return ftFixedChar;
+    case 245:
+        return ftMemo;
+    default:
+        return f.metaType().id() == QMetaType::QString ? ftMemo : ftBlob;
+    }
+}
+
+} // namespace
+
+TMysqlDialect::TMysqlDialect()
+{
+    setQuotes(u'`', u'`');
+    setDbms(QSqlDriver::MySqlServer);
+}
+
+void TMysqlDialect::prepare(QSqlDatabase& db) const
+{
+    // MySQL counts only rows whose values changed; a cached edit that writes a value equal
+    // to the stored one must still count as the one row it matched.
+    const QString options = db.connectOptions();
+    if (options.contains(u"CLIENT_FOUND_ROWS", Qt::CaseInsensitive))
+        return;
+    db.setConnectOptions(options.isEmpty() ? QStringLiteral("CLIENT_FOUND_ROWS")
+                                           : options + QStringLiteral(";CLIENT_FOUND_ROWS"));
+}
+
+TTableDefs TMysqlDialect::readTable(TSession& s, const QString& table) const
+{
+    TTableDefs defs;
+    {
+        QSqlQuery q = run(
+            s,
+            QStringLiteral("SELECT column_name, data_type, column_type, character_maximum_length, "
+                           "numeric_precision, numeric_scale, is_nullable FROM information_schema.columns "
+                           "WHERE table_schema = DATABASE() AND table_name = ? ORDER BY ordinal_position"),
+            {table});
+        while (q.next())
+            defs.fields.append(mysqlField(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                          q.value(3), q.value(4).toInt(), q.value(5).toInt(),
+                                          q.value(6).toString() == u"NO"));
+    }
+    if (defs.fields.isEmpty())
+        throw TError(QStringLiteral("Table '%1' not found").arg(table));
+    QSqlQuery q = run(
+        s,
+        QStringLiteral(
+            "SELECT index_name, non_unique, column_name, collation FROM information_schema.statistics "
+            "WHERE table_schema = DATABASE() AND table_name = ? "
+            "ORDER BY index_name <> 'PRIMARY', index_name, seq_in_index"),
+        {table});
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (defs.indexes.isEmpty() || defs.indexes.last().Name != name) {
+            TIndexDef d;
+            d.Name = name;
+            d.Primary = name == u"PRIMARY";
+            d.Unique = q.value(1).toInt() == 0;
+            defs.indexes.append(d);
+        }
+        TIndexDef& d = defs.indexes.last();
+        d.Fields += (d.Fields.isEmpty() ? QString() : QStringLiteral(";")) + q.value(2).toString();
+        d.Descending = d.Descending || q.value(3).toString() == u"D";
+    }
+    return defs;
+}
+
+QList<TFieldDef> TMysqlDialect::describe(const QSqlRecord& rec, const QSqlQuery*) const
+{
+    QList<TFieldDef> fields;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        TFieldDef d;
+        d.Name = f.name();
+        d.DataType = mysqlType(f.typeID(), f, d.Size, d.Precision);
+        fields.append(d);
+    }
+    return fields;
+}
+
+} // namespace quillmark

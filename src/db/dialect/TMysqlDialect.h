@@ -1,0 +1,20 @@
+#pragma once
+
+#include "db/TDialect.h"
+
+namespace quillmark {
+
+// MariaDB and MySQL through QMYSQL (or its alias QMARIADB): the catalog from
+// information_schema, backtick quotes, rows counted as found rather than changed, an
+// inserted row's auto-increment key from the last insert id.
+class TMysqlDialect final : public TDialect {
+public:
+    TMysqlDialect();
+
+    void prepare(QSqlDatabase& db) const override;
+    TTableDefs readTable(TSession& session, const QString& table) const override;
+    QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
+    TInsertedKey insertedKey() const override { return TInsertedKey::AutoIncrement; }
+};
+
+} // namespace quillmark

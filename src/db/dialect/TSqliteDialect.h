@@ -1,0 +1,22 @@
+#pragma once
+
+#include "db/TDialect.h"
+
+namespace quillmark {
+
+// SQLite through QSQLITE: the catalog from its pragmas, column names and declared types read
+// from the statement itself, an inserted row found by its rowid, dates stored as text.
+class TSqliteDialect final : public TDialect {
+public:
+    TSqliteDialect() { setDbms(QSqlDriver::SQLite); }
+
+    TTableDefs readTable(TSession& session, const QString& table) const override;
+    QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
+    TInsertedKey insertedKey() const override { return TInsertedKey::RowId; }
+    QVariant bindable(const QVariant& value) const override;
+
+    // Field type of a column from its declared type ("varchar(40)", "numeric(12,2)").
+    static TFieldDef DeclaredField(const QString& name, const QString& declared, bool notNull);
+};
+
+} // namespace quillmark
