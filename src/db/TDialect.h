@@ -22,7 +22,8 @@ class TSession;
 
 // Everything that differs by Qt driver, chosen once when a session opens: identifier quoting,
 // the catalog reads and type maps, and the driver's quirks. This base is the plain Qt
-// behaviour, for drivers without a dialect of their own. Used on its session's thread only.
+// behaviour, for drivers without a dialect of their own. Owned by its session and used on that
+// session's thread; Plain() is shared and never changes.
 class TDialect {
 public:
     // How the key of a row just inserted is read back, so the row can be found again.
@@ -92,7 +93,6 @@ protected:
     void setQuotes(QChar open, QChar close);
     // The server behind the driver, as Qt tells it; ODBC tells it once connected.
     void setDbms(QSqlDriver::DbmsType dbms) { m_dbms = dbms; }
-    QSqlDriver::DbmsType dbms() const { return m_dbms; }
 
 private:
     bool isPlain(const QString& name) const;

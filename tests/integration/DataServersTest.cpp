@@ -617,3 +617,38 @@ TEST(DataPostgresTest, UnconstrainedNumericThatDoesNotFitStopsTheExport)
 }
 
 } // namespace
+
+namespace {
+
+// QMARIADB is the same driver as QMYSQL: an edit that the server stores as the value it already
+// held (1.5 into a 1.50) still counts as the one row it matched, under either name.
+TEST(DataMariaDbTest, EditToTheStoredValueIsAppliedUnderEitherDriverName)
+{
+    ASSERT_FALSE(qEnvironmentVariable("QM_MY_HOST").isEmpty()) << "run the tests through `make test`";
+    for (const char* driver : {"QMYSQL", "QMARIADB"}) {
+        SCOPED_TRACE(driver);
+        TSession session;
+        session.config().LibraryName = QLatin1String(driver);
+        for (auto [key, env] : {std::pair{"HostName", "QM_MY_HOST"}, {"Port", "QM_MY_PORT"},
+                                {"Database", "QM_MY_DB"}, {"User_Name", "QM_MY_USER"},
+                                {"Password", "QM_MY_PASSWORD"}})
+            session.config().Params.set(key, qEnvironmentVariable(env));
+        session.open();
+        const QString table = QStringLiteral("qm_found_%1").arg(QString::fromLatin1(driver).toLower());
+        QSqlQuery q(session.db());
+        ASSERT_TRUE(q.exec("drop table if exists " + table));
+        ASSERT_TRUE(q.exec("create table " + table + " (id integer primary key, amount decimal(12,2))"));
+        ASSERT_TRUE(q.exec("insert into " + table + " values (1, 1.50)"));
+        {
+            TClientDataSet rows(session);
+            rows.setStatement({"select * from", table, QString(), QString()});
+            rows.open();
+            rows.setFieldText(0, rows.fieldIndex("amount"), "1.5");
+            EXPECT_EQ(rows.ApplyUpdates(), QStringList());
+            EXPECT_EQ(rows.ChangeCount(), 0);
+        }
+        q.exec("drop table " + table);
+    }
+}
+
+} // namespace
