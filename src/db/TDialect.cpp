@@ -21,6 +21,7 @@ namespace quillmark {
 
 namespace {
 
+// clang-format off
 int typeOfQtField(const QSqlField& field)
 {
     switch (field.metaType().id()) {
@@ -55,6 +56,7 @@ int typeOfQtField(const QSqlField& field)
         return ftUnknown;
     }
 }
+// clang-format on
 
 // Words that no server takes as a bare table or column name.
 bool isReserved(const QString& name)

@@ -9,8 +9,9 @@ namespace quillmark {
 
 namespace {
 
-TFieldDef firebirdField(const QString& name, int type, int subType, int charLength, int precision, int scale,
-                        bool notNull)
+// clang-format off
+TFieldDef firebirdField(const QString& name, int type, int subType, int charLength,
+                        int precision, int scale, bool notNull)
 {
     TFieldDef f;
     f.Name = name;
@@ -23,48 +24,22 @@ TFieldDef firebirdField(const QString& name, int type, int subType, int charLeng
         return f;
     }
     switch (type) {
-    case 7:
-        f.DataType = ftSmallint;
-        break;
-    case 8:
-        f.DataType = ftInteger;
-        break;
-    case 16:
-        f.DataType = ftLargeint;
-        break;
-    case 10:
-    case 27:
-        f.DataType = ftFloat;
-        break;
-    case 12:
-        f.DataType = ftDate;
-        break;
-    case 13:
-        f.DataType = ftTime;
-        break;
-    case 35:
-        f.DataType = ftTimeStamp;
-        break;
-    case 23:
-        f.DataType = ftBoolean;
-        break;
-    case 14:
-        f.DataType = ftFixedChar;
-        f.Size = charLength;
-        break;
-    case 37:
-        f.DataType = ftString;
-        f.Size = charLength;
-        break;
-    case 261:
-        f.DataType = subType == 1 ? ftMemo : ftBlob;
-        break;
-    default:
-        f.DataType = ftUnknown;
-        break;
+    case 7: f.DataType = ftSmallint; break;
+    case 8: f.DataType = ftInteger; break;
+    case 16: f.DataType = ftLargeint; break;
+    case 10: case 27: f.DataType = ftFloat; break;
+    case 12: f.DataType = ftDate; break;
+    case 13: f.DataType = ftTime; break;
+    case 35: f.DataType = ftTimeStamp; break;
+    case 23: f.DataType = ftBoolean; break;
+    case 14: f.DataType = ftFixedChar; f.Size = charLength; break;
+    case 37: f.DataType = ftString; f.Size = charLength; break;
+    case 261: f.DataType = subType == 1 ? ftMemo : ftBlob; break;
+    default: f.DataType = ftUnknown; break;
     }
     return f;
 }
+// clang-format on
 
 } // namespace
 

@@ -15,6 +15,7 @@ namespace quillmark {
 
 namespace {
 
+// clang-format off
 TFieldDef mysqlField(const QString& name, const QString& type, const QString& columnType,
                      const QVariant& charLength, int precision, int scale, bool notNull)
 {
@@ -55,7 +56,9 @@ TFieldDef mysqlField(const QString& name, const QString& type, const QString& co
     }
     return f;
 }
+// clang-format on
 
+// clang-format off
 // A result column by the MySQL type code QMYSQL reports.
 int mysqlType(int id, const QSqlField& f, int& size, int& precision)
 {
@@ -101,6 +104,7 @@ int mysqlType(int id, const QSqlField& f, int& size, int& precision)
         return f.metaType().id() == QMetaType::QString ? ftMemo : ftBlob;
     }
 }
+// clang-format on
 
 } // namespace
 

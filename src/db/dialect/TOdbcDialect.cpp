@@ -84,12 +84,12 @@ QList<TIndexDef> catalogIndexes(SQLHDBC dbc, const QString& schema, const QStrin
     TStatement st(dbc);
     if (st.handle() == SQL_NULL_HSTMT)
         return indexes;
-    auto* schemaText = reinterpret_cast<SQLWCHAR*>(
-        const_cast<char16_t*>(reinterpret_cast<const char16_t*>(schema.utf16())));
-    auto* tableText = reinterpret_cast<SQLWCHAR*>(
-        const_cast<char16_t*>(reinterpret_cast<const char16_t*>(table.utf16())));
-    if (!SQL_SUCCEEDED(SQLStatisticsW(st.handle(), nullptr, 0, schema.isEmpty() ? nullptr : schemaText,
-                                      schema.isEmpty() ? 0 : SQL_NTS, tableText, SQL_NTS, SQL_INDEX_ALL,
+    // The calls only read these names; ODBC's signatures just do not say so.
+    const auto wide = [](const QString& text) {
+        return reinterpret_cast<SQLWCHAR*>(const_cast<ushort*>(text.utf16()));
+    };
+    if (!SQL_SUCCEEDED(SQLStatisticsW(st.handle(), nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
+                                      schema.isEmpty() ? 0 : SQL_NTS, wide(table), SQL_NTS, SQL_INDEX_ALL,
                                       SQL_QUICK)))
         return indexes;
     QList<QList<TIndexColumn>> columns;

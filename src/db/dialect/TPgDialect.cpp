@@ -12,6 +12,7 @@ namespace quillmark {
 
 namespace {
 
+// clang-format off
 TFieldDef pgField(const QString& name, const QString& type, int typmod, bool notNull)
 {
     TFieldDef f;
@@ -46,7 +47,9 @@ TFieldDef pgField(const QString& name, const QString& type, int typmod, bool not
     }
     return f;
 }
+// clang-format on
 
+// clang-format off
 // A result column by its type oid, as QPSQL reports it.
 int pgType(int oid, int& size, int& precision, int length, int prec)
 {
@@ -99,6 +102,7 @@ int pgType(int oid, int& size, int& precision, int length, int prec)
         return ftMemo;
     }
 }
+// clang-format on
 
 } // namespace
 
