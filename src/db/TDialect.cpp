@@ -2,6 +2,7 @@
 
 #include "base/TError.h"
 #include "db/TSession.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 #include "db/dialect/TFirebirdDialect.h"
 #include "db/dialect/TMysqlDialect.h"
@@ -197,6 +198,18 @@ QVariant TDialect::bindable(const QVariant& value) const
         && m_dbms != QSqlDriver::Interbase)
         return int(value.toBool());
     return value;
+}
+
+std::shared_ptr<TCanceller> TDialect::canceller(const QSqlDatabase& db, const TSessionConfig& config) const
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    return makeCanceller(db, config);
+}
+
+std::shared_ptr<TCanceller> TDialect::makeCanceller(const QSqlDatabase&, const TSessionConfig&) const
+{
+    return nullptr;
 }
 
 QString TDialect::defaultValuesClause() const

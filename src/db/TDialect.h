@@ -18,7 +18,9 @@ class QSqlRecord;
 
 namespace quillmark {
 
+class TCanceller;
 class TSession;
+struct TSessionConfig;
 
 // Everything that differs by Qt driver, chosen once when a session opens: identifier quoting,
 // the catalog reads and type maps, and the driver's quirks. This base is the plain Qt
@@ -80,6 +82,11 @@ public:
     virtual TInsertedKey insertedKey() const { return TInsertedKey::None; }
     // A value (not NULL) as it is bound for a write.
     virtual QVariant bindable(const QVariant& value) const;
+    // Whether the driver has a native call that stops a running statement.
+    virtual bool cancels() const { return false; }
+    // The canceller of the session just opened on this thread; null when it is not open, or
+    // the driver cannot cancel or gives no handle.
+    std::shared_ptr<TCanceller> canceller(const QSqlDatabase& db, const TSessionConfig& config) const;
     // Fixed-point values arrive as doubles and need their scale back.
     virtual bool decimalsComeAsDoubles() const { return false; }
     // What follows "INSERT INTO table" for a row of defaults only.
@@ -90,6 +97,9 @@ protected:
     static QSqlQuery run(TSession& session, const QString& sql, const QVariantList& values);
     // The fields and primary key as Qt reports them.
     static TTableDefs readQtRecord(TSession& session, const QString& table);
+    // The canceller of an open connection.
+    virtual std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,
+                                                      const TSessionConfig& config) const;
     void setQuotes(QChar open, QChar close);
     // The server behind the driver, as Qt tells it; ODBC tells it once connected.
     void setDbms(QSqlDriver::DbmsType dbms) { m_dbms = dbms; }

@@ -145,7 +145,7 @@ void TSession::open()
         drop();
         throw TError(message);
     }
-    m_canceller = MakeCanceller(db(), m_config);
+    m_canceller = m_dialect->canceller(db(), m_config);
 }
 
 void TSession::close()

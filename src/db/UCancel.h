@@ -4,18 +4,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
-
-class QSqlDatabase;
 
 namespace quillmark {
 
-struct TSessionConfig;
-
 // Stops the statement that a session runs, from any thread, without waiting for the session's
-// own thread: the one place that knows each driver's native cancel call. Made on the session's
-// thread right after it opened; the session calls release() on that thread before it closes,
-// so a late cancel never reaches a freed handle.
+// own thread. Each driver's dialect makes its own, with the driver's native cancel call, on the
+// session's thread right after it opened; the session calls release() on that thread before
+// it closes, so a late cancel never reaches a freed handle.
 class TCanceller {
 public:
     virtual ~TCanceller();
@@ -42,6 +39,9 @@ protected:
     virtual bool send() = 0;
     // The same, done by the time it returns.
     virtual bool sendNow() { return send(); }
+    // A request that needs a connection of its own is sent from a short-lived thread, so a
+    // slow network never holds the window.
+    static void sendAside(std::function<void()> request);
 
     QVariant m_statement;
 
@@ -50,8 +50,14 @@ private:
     bool m_live = true;
 };
 
-// The canceller of the session just opened on this thread; null when its driver cannot cancel.
-std::shared_ptr<TCanceller> MakeCanceller(const QSqlDatabase& db, const TSessionConfig& config);
+// A native handle a Qt driver hands out, when it is of the type named; else a null one.
+template <typename T>
+T NativeHandle(const QVariant& h, const char* typeName)
+{
+    if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0)
+        return T{};
+    return *static_cast<const T*>(h.constData());
+}
 
 // Empty when the driver (a LibraryName such as QPSQL) can cancel a running statement, else the
 // reason, for the command's tool tip.

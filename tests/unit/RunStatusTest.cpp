@@ -1,3 +1,4 @@
+#include "db/TDialect.h"
 #include "db/TSession.h"
 #include "db/UCancel.h"
 #include "query/TRunStatus.h"
@@ -105,7 +106,8 @@ TEST(Cancel, DriversWithoutACancelCallSayWhy)
     EXPECT_EQ(CancelUnsupportedReason("QDB2"), "The QDB2 driver cannot cancel a running statement");
     TSessionConfig config;
     config.LibraryName = "QSQLITE";
-    EXPECT_EQ(MakeCanceller(QSqlDatabase(), config), nullptr) << "no session, nothing to cancel";
+    EXPECT_EQ(TDialect::ForDriver(config.LibraryName)->canceller(QSqlDatabase(), config), nullptr)
+        << "no session, nothing to cancel";
 }
 
 } // namespace

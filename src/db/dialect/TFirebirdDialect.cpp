@@ -1,9 +1,14 @@
 #include "db/dialect/TFirebirdDialect.h"
 
 #include "base/TError.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <ibase.h>
 
 namespace quillmark {
 
@@ -41,7 +46,32 @@ TFieldDef firebirdField(const QString& name, int type, int subType, int charLeng
 }
 // clang-format on
 
+class TFirebirdCanceller final : public TCanceller {
+public:
+    explicit TFirebirdCanceller(isc_db_handle db)
+        : m_db(db)
+    {}
+
+protected:
+    bool send() override
+    {
+        ISC_STATUS_ARRAY status{};
+        return fb_cancel_operation(status, &m_db, fb_cancel_raise) == 0;
+    }
+
+private:
+    isc_db_handle m_db;
+};
+
 } // namespace
+
+std::shared_ptr<TCanceller> TFirebirdDialect::makeCanceller(const QSqlDatabase& db,
+                                                            const TSessionConfig&) const
+{
+    if (const isc_db_handle fb = NativeHandle<isc_db_handle>(db.driver()->handle(), "uint"))
+        return std::make_shared<TFirebirdCanceller>(fb);
+    return nullptr;
+}
 
 TTableDefs TFirebirdDialect::readTable(TSession& s, const QString& table) const
 {

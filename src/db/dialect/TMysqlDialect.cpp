@@ -1,15 +1,20 @@
 #include "db/dialect/TMysqlDialect.h"
 
 #include "base/TError.h"
+#include "db/TSession.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <climits>
+
+#include <mysql.h>
 
 namespace quillmark {
 
@@ -106,7 +111,58 @@ int mysqlType(int id, const QSqlField& f, int& size, int& precision)
 }
 // clang-format on
 
+// KILL QUERY for the session's thread id, on a short-lived second connection.
+class TMySqlCanceller final : public TCanceller {
+public:
+    TMySqlCanceller(unsigned long threadId, const TSessionConfig& config)
+        : m_threadId(threadId)
+        , m_config(config)
+    {}
+
+protected:
+    bool send() override
+    {
+        sendAside([id = m_threadId, config = m_config] { kill(id, config); });
+        return true;
+    }
+    bool sendNow() override
+    {
+        kill(m_threadId, m_config);
+        return true;
+    }
+
+private:
+    static void kill(unsigned long id, TSessionConfig config)
+    {
+        QString options = config.Params.value(QStringLiteral("ConnectOptions"));
+        if (!options.contains(u"MYSQL_OPT_CONNECT_TIMEOUT", Qt::CaseInsensitive))
+            options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+                       + QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5");
+        config.Params.set(QStringLiteral("ConnectOptions"), options);
+        TSession killer;
+        killer.cloneFrom(config);
+        try {
+            killer.open();
+            // The id is a number the client library gave; nothing else goes into the text.
+            QSqlQuery(killer.db()).exec(QStringLiteral("KILL QUERY %1").arg(id));
+        } catch (const std::exception&) {
+            // Nothing to tell: the statement then simply runs on.
+        }
+    }
+
+    unsigned long m_threadId;
+    TSessionConfig m_config;
+};
+
 } // namespace
+
+std::shared_ptr<TCanceller> TMysqlDialect::makeCanceller(const QSqlDatabase& db,
+                                                         const TSessionConfig& config) const
+{
+    if (MYSQL* mysql = NativeHandle<MYSQL*>(db.driver()->handle(), "st_mysql*"))
+        return std::make_shared<TMySqlCanceller>(mysql_thread_id(mysql), config);
+    return nullptr;
+}
 
 TMysqlDialect::TMysqlDialect()
 {

@@ -6,7 +6,8 @@ namespace quillmark {
 
 // MariaDB and MySQL through QMYSQL (or its alias QMARIADB): the catalog from
 // information_schema, backtick quotes, rows counted as found rather than changed, an
-// inserted row's auto-increment key from the last insert id.
+// inserted row's auto-increment key from the last insert id, a running statement stopped by
+// KILL QUERY.
 class TMysqlDialect final : public TDialect {
 public:
     TMysqlDialect();
@@ -15,6 +16,11 @@ public:
     TTableDefs readTable(TSession& session, const QString& table) const override;
     QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
     TInsertedKey insertedKey() const override { return TInsertedKey::AutoIncrement; }
+    bool cancels() const override { return true; }
+
+protected:
+    std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,
+                                              const TSessionConfig& config) const override;
 };
 
 } // namespace quillmark

@@ -1,6 +1,7 @@
 #include "db/dialect/TOdbcDialect.h"
 
 #include "db/TSession.h"
+#include "db/UCancel.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -131,7 +132,25 @@ QList<TIndexDef> catalogIndexes(SQLHDBC dbc, const QString& schema, const QStrin
     return indexes;
 }
 
+// ODBC cancels a statement handle: the one the query executes right now.
+class TOdbcCanceller final : public TCanceller {
+public:
+    bool wantsStatement() const override { return true; }
+
+protected:
+    bool send() override
+    {
+        const SQLHSTMT stmt = NativeHandle<void*>(m_statement, "void*");
+        return stmt && SQL_SUCCEEDED(SQLCancel(stmt));
+    }
+};
+
 } // namespace
+
+std::shared_ptr<TCanceller> TOdbcDialect::makeCanceller(const QSqlDatabase&, const TSessionConfig&) const
+{
+    return std::make_shared<TOdbcCanceller>();
+}
 
 TTableDefs TOdbcDialect::readTable(TSession& session, const QString& table) const
 {

@@ -1,12 +1,17 @@
 #include "db/dialect/TPgDialect.h"
 
 #include "base/TError.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 namespace quillmark {
 
@@ -104,7 +109,40 @@ int pgType(int oid, int& size, int& precision, int length, int prec)
 }
 // clang-format on
 
+// libpq's cancel request: a connection of its own to the server, carrying the backend's key.
+class TPgCanceller final : public TCanceller {
+public:
+    explicit TPgCanceller(PGcancel* cancel)
+        : m_cancel(cancel, PQfreeCancel)
+    {}
+
+protected:
+    bool send() override
+    {
+        sendAside([cancel = m_cancel] { request(cancel.get()); });
+        return true;
+    }
+    bool sendNow() override { return request(m_cancel.get()); }
+
+private:
+    static bool request(PGcancel* cancel)
+    {
+        char error[256];
+        return PQcancel(cancel, error, int(sizeof error)) == 1;
+    }
+
+    std::shared_ptr<PGcancel> m_cancel;
+};
+
 } // namespace
+
+std::shared_ptr<TCanceller> TPgDialect::makeCanceller(const QSqlDatabase& db, const TSessionConfig&) const
+{
+    if (PGconn* conn = NativeHandle<PGconn*>(db.driver()->handle(), "pg_conn*"))
+        if (PGcancel* cancel = PQgetCancel(conn))
+            return std::make_shared<TPgCanceller>(cancel);
+    return nullptr;
+}
 
 // Qt's QPSQL listing leaves out every table whose name begins with "Inv", so the catalog is
 // read here. Names outside the public schema come as "schema.name", as Qt gives them.

@@ -6,7 +6,8 @@ namespace quillmark {
 
 // PostgreSQL through QPSQL: the catalog from pg_catalog (tables of other schemas as
 // "schema"."name"), result types by their oids, an inserted row's key from RETURNING. A
-// half-read result is lost when another statement runs on its connection.
+// half-read result is lost when another statement runs on its connection. A running statement
+// is cancelled by libpq's cancel request.
 class TPgDialect final : public TDialect {
 public:
     TPgDialect() { setDbms(QSqlDriver::PostgreSQL); }
@@ -17,6 +18,11 @@ public:
     QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
     bool keepsResultsOpen() const override { return false; }
     TInsertedKey insertedKey() const override { return TInsertedKey::Returning; }
+    bool cancels() const override { return true; }
+
+protected:
+    std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,
+                                              const TSessionConfig& config) const override;
 };
 
 } // namespace quillmark

@@ -2,9 +2,12 @@
 
 #include "base/TError.h"
 #include "db/TQuery.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -34,7 +37,31 @@ QString baseType(const QString& declared, QList<int>& args)
     return m.captured(1).toUpper();
 }
 
+class TSqliteCanceller final : public TCanceller {
+public:
+    explicit TSqliteCanceller(sqlite3* db)
+        : m_db(db)
+    {}
+
+protected:
+    bool send() override
+    {
+        sqlite3_interrupt(m_db);
+        return true;
+    }
+
+private:
+    sqlite3* m_db;
+};
+
 } // namespace
+
+std::shared_ptr<TCanceller> TSqliteDialect::makeCanceller(const QSqlDatabase& db, const TSessionConfig&) const
+{
+    if (sqlite3* s = NativeHandle<sqlite3*>(db.driver()->handle(), "sqlite3*"))
+        return std::make_shared<TSqliteCanceller>(s);
+    return nullptr;
+}
 
 TFieldDef TSqliteDialect::DeclaredField(const QString& name, const QString& declared, bool notNull)
 {
