@@ -275,4 +275,36 @@ TEST(SchemaOdbcTest, StructureReportOverOdbcListsEveryIndex)
     }
 }
 
+// Over the PostgreSQL ODBC driver the whole report is the one the native driver gives.
+TEST(SchemaOdbcTest, StructureReportOverOdbcToPostgreSqlIsTheNativeOne)
+{
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    ASSERT_FALSE(env("QM_PG_HOST").isEmpty()) << "run the tests through `make test`";
+    TSession native;
+    native.config().LibraryName = "QPSQL";
+    for (auto [key, name] : {std::pair{"HostName", "QM_PG_HOST"}, {"Port", "QM_PG_PORT"},
+                             {"Database", "QM_PG_DB"}, {"User_Name", "QM_PG_USER"},
+                             {"Password", "QM_PG_PASSWORD"}})
+        native.config().Params.set(key, env(name));
+    native.open();
+    for (const char* sql : {"DROP TABLE IF EXISTS qmodbc_people",
+                            "CREATE TABLE qmodbc_people (id INTEGER PRIMARY KEY, "
+                            "email VARCHAR(40) UNIQUE, n INTEGER)",
+                            "CREATE INDEX qmodbc_n ON qmodbc_people (n DESC, id)"}) {
+        QSqlQuery q(native.db());
+        ASSERT_TRUE(q.exec(sql)) << sql << ": " << q.lastError().text().toStdString();
+    }
+    TSession odbc;
+    odbc.config().LibraryName = "QODBC";
+    odbc.config().Params.set(
+        "Database", QStringLiteral("DRIVER={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;UID=%4;PWD=%5")
+                        .arg(env("QM_PG_HOST"), env("QM_PG_PORT"), env("QM_PG_DB"), env("QM_PG_USER"),
+                             env("QM_PG_PASSWORD")));
+    odbc.open();
+    const QStringList expected = ReadTableStructure(native, "qmodbc_people").Report;
+    EXPECT_EQ(indexLines(expected).size(), 3);
+    EXPECT_EQ(ReadTableStructure(odbc, "qmodbc_people").Report, expected);
+    QSqlQuery(native.db()).exec("DROP TABLE qmodbc_people");
+}
+
 } // namespace
