@@ -207,6 +207,22 @@ std::shared_ptr<TCanceller> TDialect::canceller(const QSqlDatabase& db, const TS
     return makeCanceller(db, config);
 }
 
+std::shared_ptr<TCanceller> TDialect::readerCanceller(TSession&) const
+{
+    return nullptr;
+}
+
+std::unique_ptr<TResultReader> TDialect::streamResult(TSession&, const QString&,
+                                                      std::shared_ptr<TCanceller>) const
+{
+    return nullptr;
+}
+
+std::unique_ptr<TResultReader> TDialect::readResult(QSqlQuery&, std::shared_ptr<TCanceller>) const
+{
+    return nullptr;
+}
+
 std::shared_ptr<TCanceller> TDialect::makeCanceller(const QSqlDatabase&, const TSessionConfig&) const
 {
     return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/TSchema.h"
+#include "db/UResultReader.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -87,6 +88,15 @@ public:
     // The canceller of the session just opened on this thread; null when it is not open, or
     // the driver cannot cancel or gives no handle.
     std::shared_ptr<TCanceller> canceller(const QSqlDatabase& db, const TSessionConfig& config) const;
+    // Results read in the driver's own text, where its client library gives it.
+    // Before the statement runs: the canceller its reader may stop a half-read result with.
+    virtual std::shared_ptr<TCanceller> readerCanceller(TSession& session) const;
+    // A result the driver's own client runs and streams itself; null where it does not.
+    virtual std::unique_ptr<TResultReader> streamResult(TSession& session, const QString& sql,
+                                                        std::shared_ptr<TCanceller> canceller) const;
+    // A reader of the driver's own text over a query that has run; null where Qt's values serve.
+    virtual std::unique_ptr<TResultReader> readResult(QSqlQuery& query,
+                                                      std::shared_ptr<TCanceller> canceller) const;
     // Fixed-point values arrive as doubles and need their scale back.
     virtual bool decimalsComeAsDoubles() const { return false; }
     // What follows "INSERT INTO table" for a row of defaults only.

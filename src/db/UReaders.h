@@ -11,8 +11,8 @@ namespace quillmark {
 class TCanceller;
 class TSession;
 
-// The reader a session's driver reads its results with, chosen once per statement: the one
-// place that tells the drivers apart for reading.
+// The reader a session's driver reads its results with, chosen once per statement by the
+// session's dialect.
 class TReaderChoice {
 public:
     // Looks at the session before its statement runs.
@@ -23,9 +23,7 @@ public:
     std::unique_ptr<TResultReader> over(QSqlQuery& query) const;
 
 private:
-    enum class TDriver { Other, Sqlite, Postgres, Mysql };
     TSession& m_session;
-    TDriver m_driver = TDriver::Other;
     // The session's, where it may stop a half-read result; inert once the session closed.
     std::shared_ptr<TCanceller> m_canceller;
 };

@@ -4,6 +4,7 @@
 #include "db/TSession.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
+#include "db/UMysqlStream.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -162,6 +163,17 @@ std::shared_ptr<TCanceller> TMysqlDialect::makeCanceller(const QSqlDatabase& db,
     if (MYSQL* mysql = NativeHandle<MYSQL*>(db.driver()->handle(), "st_mysql*"))
         return std::make_shared<TMySqlCanceller>(mysql_thread_id(mysql), config);
     return nullptr;
+}
+
+std::shared_ptr<TCanceller> TMysqlDialect::readerCanceller(TSession& session) const
+{
+    return session.canceller();
+}
+
+std::unique_ptr<TResultReader> TMysqlDialect::streamResult(TSession& session, const QString& sql,
+                                                           std::shared_ptr<TCanceller> canceller) const
+{
+    return TMysqlStream::run(session.db(), sql, std::move(canceller));
 }
 
 TMysqlDialect::TMysqlDialect()

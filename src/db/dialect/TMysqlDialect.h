@@ -17,6 +17,9 @@ public:
     QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
     TInsertedKey insertedKey() const override { return TInsertedKey::AutoIncrement; }
     bool cancels() const override { return true; }
+    std::shared_ptr<TCanceller> readerCanceller(TSession& session) const override;
+    std::unique_ptr<TResultReader> streamResult(TSession& session, const QString& sql,
+                                                std::shared_ptr<TCanceller> canceller) const override;
 
 protected:
     std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,

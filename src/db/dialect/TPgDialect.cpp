@@ -1,8 +1,10 @@
 #include "db/dialect/TPgDialect.h"
 
 #include "base/TError.h"
+#include "db/TSession.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
+#include "db/UPgReader.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -142,6 +144,18 @@ std::shared_ptr<TCanceller> TPgDialect::makeCanceller(const QSqlDatabase& db, co
         if (PGcancel* cancel = PQgetCancel(conn))
             return std::make_shared<TPgCanceller>(cancel);
     return nullptr;
+}
+
+std::shared_ptr<TCanceller> TPgDialect::readerCanceller(TSession& session) const
+{
+    // Inside a transaction block a cancel would abort the whole transaction.
+    return TPgReader::outsideTransaction(session.db()) ? session.canceller() : nullptr;
+}
+
+std::unique_ptr<TResultReader> TPgDialect::readResult(QSqlQuery& query,
+                                                      std::shared_ptr<TCanceller> canceller) const
+{
+    return TPgReader::create(query, std::move(canceller));
 }
 
 // Qt's QPSQL listing leaves out every table whose name begins with "Inv", so the catalog is

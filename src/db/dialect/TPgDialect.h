@@ -19,6 +19,9 @@ public:
     bool keepsResultsOpen() const override { return false; }
     TInsertedKey insertedKey() const override { return TInsertedKey::Returning; }
     bool cancels() const override { return true; }
+    std::shared_ptr<TCanceller> readerCanceller(TSession& session) const override;
+    std::unique_ptr<TResultReader> readResult(QSqlQuery& query,
+                                              std::shared_ptr<TCanceller> canceller) const override;
 
 protected:
     std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,

@@ -4,6 +4,7 @@
 #include "db/TQuery.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
+#include "db/USqliteReader.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -205,6 +206,11 @@ QList<TFieldDef> TSqliteDialect::describe(const QSqlRecord& rec, const QSqlQuery
                                     decl ? QString::fromUtf8(decl) : QString(), false));
     }
     return fields;
+}
+
+std::unique_ptr<TResultReader> TSqliteDialect::readResult(QSqlQuery& query, std::shared_ptr<TCanceller>) const
+{
+    return TSqliteReader::create(query);
 }
 
 QVariant TSqliteDialect::bindable(const QVariant& value) const

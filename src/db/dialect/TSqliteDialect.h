@@ -16,6 +16,8 @@ public:
     TInsertedKey insertedKey() const override { return TInsertedKey::RowId; }
     QVariant bindable(const QVariant& value) const override;
     bool cancels() const override { return true; }
+    std::unique_ptr<TResultReader> readResult(QSqlQuery& query,
+                                              std::shared_ptr<TCanceller> canceller) const override;
 
 protected:
     std::shared_ptr<TCanceller> makeCanceller(const QSqlDatabase& db,
