@@ -228,6 +228,14 @@ std::shared_ptr<TCanceller> TDialect::makeCanceller(const QSqlDatabase&, const T
     return nullptr;
 }
 
+bool TDialect::connectionGone(const QSqlDatabase& db, const QString& code) const
+{
+    if (!db.isOpen())
+        return true;
+    // SQLSTATE class 08: connection exception (ODBC).
+    return code.startsWith(QLatin1String("08"));
+}
+
 QString TDialect::defaultValuesClause() const
 {
     return m_dbms == QSqlDriver::MySqlServer ? QStringLiteral(" () VALUES ()")

@@ -97,6 +97,11 @@ public:
     // A reader of the driver's own text over a query that has run; null where Qt's values serve.
     virtual std::unique_ptr<TResultReader> readResult(QSqlQuery& query,
                                                       std::shared_ptr<TCanceller> canceller) const;
+    // Whether the driver tells, after a failure with this code, that its connection is gone
+    // rather than just the statement refused.
+    virtual bool connectionGone(const QSqlDatabase& db, const QString& code) const;
+    // The driver's own words for why its connection broke, where it keeps them; else empty.
+    virtual QString lostConnectionText(const QSqlDatabase&) const { return {}; }
     // Fixed-point values arrive as doubles and need their scale back.
     virtual bool decimalsComeAsDoubles() const { return false; }
     // What follows "INSERT INTO table" for a row of defaults only.

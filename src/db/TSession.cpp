@@ -5,12 +5,7 @@
 #include "db/UCancel.h"
 
 #include <QAtomicInt>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QVariant>
-
-#include <libpq-fe.h>
-#include <mysql.h>
 
 namespace quillmark {
 
@@ -47,43 +42,6 @@ void applyParams(QSqlDatabase& db, const TParamList& params)
         else if (is("ConnectOptions"))
             db.setConnectOptions(value);
     }
-}
-// Whether the driver tells that its connection is gone, not just the statement refused.
-bool connectionGone(const QSqlDatabase& db, const QString& code)
-{
-    // QPSQL asks libpq, which knows its connection broke.
-    if (!db.isOpen())
-        return true;
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && (qstrcmp(h.typeName(), "st_mysql*") == 0 || qstrcmp(h.typeName(), "MYSQL*") == 0)) {
-        MYSQL* mysql = *static_cast<MYSQL* const*>(h.constData());
-        // Server gone away, lost during a query, lost at reading, killed, shut down, timed out.
-        switch (mysql ? mysql_errno(mysql) : 0) {
-        case 2006:
-        case 2013:
-        case 2055:
-        case 1927:
-        case 1053:
-        case 4031:
-            return true;
-        default:
-            return false;
-        }
-    }
-    // SQLSTATE class 08: connection exception (ODBC).
-    return code.startsWith(QLatin1String("08"));
-}
-
-// libpq's own words for why its connection broke, which the driver keeps to itself when the
-// break came while nothing failed (a result read to its end, then the server gone).
-QString postgresMessage(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return {};
-    const PGconn* conn = *static_cast<PGconn* const*>(h.constData());
-    const char* text = conn ? PQerrorMessage(conn) : nullptr;
-    return text ? QString::fromLocal8Bit(text).trimmed() : QString();
 }
 } // namespace
 
@@ -167,7 +125,7 @@ void TSession::noteFailure(const QString& message, const QString& code)
 {
     if (m_name.isEmpty() || !m_lostReason.isEmpty())
         return;
-    if (!connectionGone(db(), code.trimmed()))
+    if (!m_dialect->connectionGone(db(), code.trimmed()))
         return;
     m_lostReason = message.trimmed();
     if (m_lostReason.isEmpty())
@@ -184,7 +142,7 @@ QString TSession::notConnectedText() const
     if (!m_lostReason.isEmpty())
         return m_lostReason;
     if (lost()) {
-        const QString driver = postgresMessage(db());
+        const QString driver = m_dialect->lostConnectionText(db());
         if (!driver.isEmpty())
             return driver;
     }

@@ -193,6 +193,28 @@ void TMysqlDialect::prepare(QSqlDatabase& db) const
                                            : options + QStringLiteral(";CLIENT_FOUND_ROWS"));
 }
 
+bool TMysqlDialect::connectionGone(const QSqlDatabase& db, const QString& code) const
+{
+    if (!db.isOpen())
+        return true;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql*") != 0 && qstrcmp(h.typeName(), "MYSQL*") != 0))
+        return TDialect::connectionGone(db, code);
+    MYSQL* mysql = *static_cast<MYSQL* const*>(h.constData());
+    // Server gone away, lost during a query, lost at reading, killed, shut down, timed out.
+    switch (mysql ? mysql_errno(mysql) : 0) {
+    case 2006:
+    case 2013:
+    case 2055:
+    case 1927:
+    case 1053:
+    case 4031:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TTableDefs TMysqlDialect::readTable(TSession& s, const QString& table) const
 {
     TTableDefs defs;

@@ -158,6 +158,19 @@ std::unique_ptr<TResultReader> TPgDialect::readResult(QSqlQuery& query,
     return TPgReader::create(query, std::move(canceller));
 }
 
+// libpq's own words for why its connection broke, which the driver keeps to itself when the
+// break came while nothing failed (a result read to its end, then the server gone). Whether it
+// broke at all, libpq knows too: the connection is then no longer open.
+QString TPgDialect::lostConnectionText(const QSqlDatabase& db) const
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return {};
+    const PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    const char* text = conn ? PQerrorMessage(conn) : nullptr;
+    return text ? QString::fromLocal8Bit(text).trimmed() : QString();
+}
+
 // Qt's QPSQL listing leaves out every table whose name begins with "Inv", so the catalog is
 // read here. Names outside the public schema come as "schema.name", as Qt gives them.
 QStringList TPgDialect::listTables(TSession& s, bool systemTables) const

@@ -17,6 +17,7 @@ public:
     QString tableReference(TSession& session, const QString& listedName) const override;
     QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
     bool keepsResultsOpen() const override { return false; }
+    QString lostConnectionText(const QSqlDatabase& db) const override;
     TInsertedKey insertedKey() const override { return TInsertedKey::Returning; }
     bool cancels() const override { return true; }
     std::shared_ptr<TCanceller> readerCanceller(TSession& session) const override;
