@@ -143,6 +143,14 @@ signals:
     void activityChanged();
 
 private:
+    // uQueryLayout.cpp: the parts the constructor builds, in its order.
+    void createToolBar();
+    void createQueryPages();
+    void createResultPane();
+    void createPopups();
+    void connectControls();
+    void connectNavigator();
+
     void setActivity(const QString& text);
     void onExecuted(const TExecOutcome& outcome);
     void newSession();
