@@ -382,7 +382,7 @@ QVariant TClientDataSet::data(const QModelIndex& index, int role) const
         return {};
     const QVariant v = value(index.row(), index.column());
     if (role != Qt::EditRole && !IsNullValue(v)
-        && (v.metaType().id() == QMetaType::QByteArray || IsByteFieldType(m_fields[index.column()].DataType)))
+        && (v.metaType().id() == QMetaType::QByteArray || IsBinaryFieldType(m_fields[index.column()].DataType)))
         return QStringLiteral("(BLOB)");
     QString text = FieldText(v);
     if (role == Qt::DisplayRole) {

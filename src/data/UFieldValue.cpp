@@ -148,12 +148,6 @@ bool IsNullValue(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
-bool IsByteFieldType(int t)
-{
-    return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes || t == ftTypedBinary
-           || t == ftOraBlob || t == ftParadoxOle || t == ftDBaseOle;
-}
-
 bool SameFieldValue(const QVariant& a, const QVariant& b)
 {
     const bool na = IsNullValue(a), nb = IsNullValue(b);
@@ -171,7 +165,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
         return {};
     const QLocale locale; // the system's unless the program set another
     const QString s = text.trimmed();
-    const bool typed = isIntegerType(t) || isDecimalType(t) || IsByteFieldType(t) || t == ftFloat
+    const bool typed = isIntegerType(t) || isDecimalType(t) || IsBinaryFieldType(t) || t == ftFloat
                        || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
     if (!typed) {
         // Refused rather than cut: a silently shortened value is lost data.
@@ -181,7 +175,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
                              .arg(field.Size));
         return text;
     }
-    if (IsByteFieldType(t)) {
+    if (IsBinaryFieldType(t)) {
         // The reverse of FieldText, which shows each byte as one character.
         const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
         return latin1 ? text.toLatin1() : text.toUtf8();

@@ -12,7 +12,6 @@ namespace quillmark {
 QVariant FieldValueFromText(const TFieldDef& field, const QString& text);
 
 bool IsNullValue(const QVariant& v); // invalid or null
-bool IsByteFieldType(int type);      // blobs and bytes, OLE fields too
 // The same value, or two values that show as the same text.
 bool SameFieldValue(const QVariant& a, const QVariant& b);
 

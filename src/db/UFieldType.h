@@ -18,4 +18,11 @@ inline bool IsNumericFieldType(int t)
            || t == ftBCD || t == ftAutoInc || t == ftLargeint || t == ftFMTBcd;
 }
 
+// Values held as bytes: blobs, byte strings and OLE fields.
+inline bool IsBinaryFieldType(int t)
+{
+    return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes || t == ftTypedBinary
+           || t == ftOraBlob || t == ftParadoxOle || t == ftDBaseOle;
+}
+
 } // namespace quillmark

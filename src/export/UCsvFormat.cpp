@@ -11,17 +11,6 @@ bool IsCsvFile(const QString& fileName)
     return dot > slash && fileName.mid(dot).compare(u".csv", Qt::CaseInsensitive) == 0;
 }
 
-bool IsBinaryFieldType(int dataType)
-{
-    switch (dataType) {
-    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary:
-    case ftOraBlob:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString CsvField(const QString& text)
 {
     const bool quote = text.isEmpty() || text.contains(QLatin1Char(','))

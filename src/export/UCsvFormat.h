@@ -14,8 +14,6 @@ namespace quillmark {
 // as the server sent them, blobs as hexadecimal. The caller ends each line with CR LF.
 
 bool IsCsvFile(const QString& fileName);   // ".csv" in any letter case
-// Binary field types, whose values a CSV file holds as hexadecimal.
-bool IsBinaryFieldType(int dataType);
 
 QString CsvField(const QString& text);
 QString CsvHeader(const QList<TFieldDef>& fields);
