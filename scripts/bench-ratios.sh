@@ -43,6 +43,9 @@ pg_args="'$QM_PG_DB' '$QM_PG_HOST' '$QM_PG_PORT' '$QM_PG_USER' '$QM_PG_PASSWORD'
 pair "text export, PostgreSQL" 1.5x \
   "'$bin/qm_export' QPSQL $pg_args 'select * from ratio_t' '$work/pg.txt'" \
   "psql -h '$QM_PG_HOST' -p '$QM_PG_PORT' -U '$QM_PG_USER' -d '$QM_PG_DB' -c \"\\copy (select * from ratio_t) to '$work/pg.csv'\""
+pair "grid rows, PostgreSQL" "-" \
+  "'$bin/qm_export' QPSQL $pg_args 'select * from ratio_t' grid" \
+  "psql -h '$QM_PG_HOST' -p '$QM_PG_PORT' -U '$QM_PG_USER' -d '$QM_PG_DB' -c \"\\copy (select * from ratio_t) to '$work/pg.csv'\""
 
 MY=(mariadb -h "$QM_MY_HOST" -P "$QM_MY_PORT" -u "$QM_MY_USER" "-p$QM_MY_PASSWORD" "$QM_MY_DB")
 "${MY[@]}" -e "drop table if exists ratio_t; create table ratio_t(id integer, name varchar(40), amount decimal(12,2), taken datetime, note text);

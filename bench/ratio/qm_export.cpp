@@ -1,5 +1,6 @@
 // One export as a whole process, for timing beside a reference client on the same data:
 //   qm_export DRIVER DATABASE HOST PORT USER PASSWORD QUERY FILE
+// FILE "grid": every row read into memory as a query tab's grid holds it, in its packets.
 // Prints the peak resident memory (KB) on stderr when it ends.
 #include "app/UTimeZone.h"
 #include "db/TQuery.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <vector>
 
 using namespace quillmark;
 
@@ -47,6 +49,17 @@ int main(int argc, char** argv)
         session.open();
         TQuery query(session);
         query.setSQL({arg(7)});
+        // To see what the driver's own text saves: every value through Qt's driver instead.
+        query.DriverText = !qEnvironmentVariableIsSet("QM_BENCH_QT_VALUES");
+        if (arg(8) == u"grid") {
+            query.open();
+            std::vector<TRow> grid;
+            while (!query.eof())
+                for (TRow& row : query.fetch(TQuery::PacketRecords))
+                    grid.push_back(std::move(row));
+            std::fprintf(stderr, "rows %zu\npeak %ld KB\n", grid.size(), peakKb());
+            return 0;
+        }
         const std::atomic_bool stop{false};
         RunExport(query, TExportRequest{arg(8), QStringLiteral("t"), false}, stop,
                   TExportHooks{[](const QString&) { return true; },

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace quillmark {
@@ -73,49 +74,114 @@ void TPgReader::learnForms()
     const bool exact = m_query.numericalPrecisionPolicy() == QSql::HighPrecision;
     const int n = PQnfields(res);
     m_forms.assign(size_t(n), TForm::Careful);
+    m_values.assign(size_t(n), TValue::Qt);
+    const auto set = [this](int c, TForm form, TValue value) {
+        m_forms[size_t(c)] = form;
+        m_values[size_t(c)] = value;
+    };
     for (int c = 0; c < n; ++c) {
         // Text results only: a binary column's bytes are no text.
         if (PQfformat(res, c) != 0)
             continue;
         switch (PQftype(res, c)) {
-        case 20:
         case 21:
-        case 23: // int8, int2, int4
+        case 23: // int2, int4
+            set(c, TForm::AsIs, TValue::Int);
+            break;
+        case 20: // int8
+            set(c, TForm::AsIs, TValue::BigInt);
+            break;
         case 25:
         case 1043:
         case 1042:
-        case 19:
-        case 18: // text, varchar, bpchar, name, char
+        case 19: // text, varchar, bpchar, name
+            set(c, TForm::AsIs, TValue::Utf8);
+            break;
+        case 18:
         case 114:
         case 3802:
-        case 142: // json, jsonb, xml
-            m_forms[size_t(c)] = TForm::AsIs;
+        case 142: // char, json, jsonb, xml
+            set(c, TForm::AsIs, TValue::Qt);
             break;
         case 1700: // numeric: every digit the server sent
             if (exact)
-                m_forms[size_t(c)] = TForm::AsIs;
+                set(c, TForm::AsIs, TValue::Latin1);
             break;
         case 16:
-            m_forms[size_t(c)] = TForm::Boolean;
+            set(c, TForm::Boolean, TValue::Boolean);
             break;
         case 1082:
-            m_forms[size_t(c)] = TForm::Date;
+            set(c, TForm::Date, TValue::Date);
             break;
         case 1083:
-            m_forms[size_t(c)] = TForm::Time;
+            set(c, TForm::Time, TValue::Time);
             break;
         case 1114:
-            m_forms[size_t(c)] = TForm::Timestamp;
+            set(c, TForm::Timestamp, TValue::Qt);
             break;
         // The driver's session runs in UTC, so a timestamptz comes as "+00"; other zones the
         // careful way decides.
         case 1184:
-            m_forms[size_t(c)] = TForm::TimestampUtc;
+            set(c, TForm::TimestampUtc, TValue::Qt);
             break;
         default:
             break;
         }
     }
+}
+
+namespace {
+
+// Digits of a value the server wrote in its own canonical form; false for anything else.
+bool parseInteger(const char* p, int size, qint64& value)
+{
+    const auto r = std::from_chars(p, p + size, value);
+    return r.ec == std::errc() && r.ptr == p + size;
+}
+
+} // namespace
+
+QVariant TPgReader::value(int column)
+{
+    auto* res = static_cast<PGresult*>(m_result);
+    if (!res || size_t(column) >= m_values.size() || m_values[size_t(column)] == TValue::Qt
+        || PQgetisnull(res, m_row, column))
+        return TQtReader::value(column);
+    const char* text = PQgetvalue(res, m_row, column);
+    const int size = PQgetlength(res, m_row, column);
+    qint64 number = 0;
+    switch (m_values[size_t(column)]) {
+    case TValue::Int:
+        if (parseInteger(text, size, number))
+            return QVariant(int(number));
+        break;
+    case TValue::BigInt:
+        // The driver reads a positive bigint as unsigned.
+        if (parseInteger(text, size, number))
+            return number < 0 ? QVariant(qlonglong(number)) : QVariant(qulonglong(number));
+        break;
+    case TValue::Utf8:
+        return QString::fromUtf8(text, size);
+    case TValue::Latin1:
+        return QString::fromLatin1(text, size);
+    case TValue::Boolean:
+        return QVariant(text[0] == 't');
+    case TValue::Date: {
+        QDate date;
+        if (ParseIsoDate(text, size, date))
+            return date;
+        break;
+    }
+    case TValue::Time: {
+        QTime time;
+        if (ParseIsoTime(text, size, time))
+            return time;
+        break;
+    }
+    case TValue::Qt:
+        break;
+    }
+    return TQtReader::value(column);
 }
 
 void TPgReader::appendText(int column, TTextPacket& out)

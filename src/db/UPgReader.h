@@ -22,12 +22,15 @@ public:
     static bool outsideTransaction(const QSqlDatabase& db);
 
     bool next() override;
+    QVariant value(int column) override;
     void appendText(int column, TTextPacket& out) override;
     void abandon() override;
     bool driverText() const override { return true; }
 
 private:
     enum class TForm : quint8 { AsIs, Boolean, Date, Time, Timestamp, TimestampUtc, Careful };
+    // The value the Qt driver would make, built from the same text; Qt: the driver builds it.
+    enum class TValue : quint8 { Qt, Int, BigInt, Utf8, Latin1, Boolean, Date, Time };
 
     TPgReader(QSqlQuery& query, std::shared_ptr<TCanceller> canceller)
         : TQtReader(query)
@@ -40,6 +43,7 @@ private:
     bool m_end = false;
     std::shared_ptr<TCanceller> m_canceller; // inert once the session closed
     std::vector<TForm> m_forms;
+    std::vector<TValue> m_values;
 };
 
 } // namespace quillmark

@@ -160,6 +160,28 @@ void writeTime(const char* p, int decimals, TTextPacket& out)
 
 } // namespace
 
+bool ParseIsoDate(const char* p, qsizetype n, QDate& date)
+{
+    int y, m, d;
+    if (n != 10 || !isDate(p, n) || !digitsAt(p, 0, 4, y) || !digitsAt(p, 5, 2, m) || !digitsAt(p, 8, 2, d))
+        return false;
+    date = QDate(y, m, d);
+    return true;
+}
+
+bool ParseIsoTime(const char* p, qsizetype n, QTime& time)
+{
+    int decimals = 0, h, m, s;
+    if (timeLength(p, n, decimals) != n || !digitsAt(p, 0, 2, h) || !digitsAt(p, 3, 2, m)
+        || !digitsAt(p, 6, 2, s))
+        return false;
+    int ms = 0;
+    for (int i = 0; i < 3; ++i)
+        ms = ms * 10 + (i < decimals ? p[9 + i] - '0' : 0);
+    time = QTime(h, m, s, ms);
+    return true;
+}
+
 bool AppendIsoDate(const char* p, qsizetype n, TTextPacket& out)
 {
     if (n != 10 || !isDate(p, n))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -126,5 +128,8 @@ bool AppendIsoDate(const char* p, qsizetype n, TTextPacket& out);
 bool AppendIsoTime(const char* p, qsizetype n, TTextPacket& out);
 // zone: the offset the text may end with ("+00"), nullptr for none.
 bool AppendIsoTimestamp(const char* p, qsizetype n, const char* zone, TTextPacket& out);
+// The same texts as the values Qt makes of them; false, leaving the value alone, for any other.
+bool ParseIsoDate(const char* p, qsizetype n, QDate& date);
+bool ParseIsoTime(const char* p, qsizetype n, QTime& time);
 
 } // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include "db/TQuery.h"
 #include "db/TSession.h"
+#include "db/UFieldType.h"
 #include "export/UExportJob.h"
 
 #include <QCoreApplication>
@@ -155,16 +156,25 @@ TEST_P(DriverTextTest, ExportsTheSameBytesAsTheQtValues)
     }
 }
 
+// The grid and the Data page take the values themselves: a tab's plain statement, one with a
+// named parameter, and a statement the program builds (prepared, never scanned).
 TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
 {
     exec(QString::fromUtf8(GetParam().create).arg(table));
     exec(QString::fromUtf8(GetParam().rows).arg(table));
-    const auto rows = [&](bool driverText) {
-        TQuery q(session);
+    enum Form { Plain, Parameter, Built };
+    const auto rows = [&](bool driverText, Form form) {
+        TQuery q(session, form == Built ? TQuery::TScan::None : TQuery::TScan::Parameters);
         q.DriverText = driverText;
-        q.setSQL({"select * from " + table + " order by id"});
+        q.setSQL({"select * from " + table + (form == Parameter ? " where id > :low" : "") + " order by id"});
+        if (form == Parameter) {
+            q.params()[0].DataType = ftInteger;
+            q.params()[0].Value = 0;
+        }
         q.open();
-        EXPECT_EQ(q.readsDriverText(), driverText);
+        // MariaDB's prepared statements still come through the Qt driver.
+        const bool prepared = form != Plain && qstrcmp(GetParam().driver, "QMYSQL") == 0;
+        EXPECT_EQ(q.readsDriverText(), driverText && !prepared);
         QStringList out;
         for (const TRow& row : q.fetch(100))
             for (const QVariant& v : row)
@@ -179,11 +189,15 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
                        .arg(f.Name);
         return out;
     };
-    const QStringList now = rows(true);
-    const QStringList before = rows(false);
-    ASSERT_EQ(now.size(), before.size());
-    for (qsizetype i = 0; i < now.size(); ++i)
-        EXPECT_EQ(now[i], before[i]) << "value " << i;
+    for (const Form form : {Plain, Parameter, Built}) {
+        SCOPED_TRACE(form);
+        const QStringList now = rows(true, form);
+        const QStringList before = rows(false, form);
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_GT(now.size(), 3 * 10);
+        for (qsizetype i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now[i], before[i]) << "value " << i;
+    }
 }
 
 // A result closed half-read: a re-run and any other statement on the session go on at once.
