@@ -205,7 +205,7 @@ void TPgReader::appendText(int column, TTextPacket& out)
             out.append(text, size);
         break;
     case TForm::Boolean:
-        out.append(text[0] == 't' ? QByteArrayLiteral("True") : QByteArrayLiteral("False"));
+        out.append(text[0] == 't' ? QByteArrayLiteral("True") : QByteArrayLiteral("False"), TTextPacket::Boolean);
         done = true;
         break;
     case TForm::Date:

@@ -16,6 +16,8 @@ void AppendValueText(const QVariant& value, TTextPacket& out)
         out.appendNull();
     else if (value.metaType().id() == QMetaType::QByteArray)
         out.append(value.toByteArray(), TTextPacket::Bytes);
+    else if (value.metaType().id() == QMetaType::Bool)
+        out.append(value.toBool() ? QByteArrayLiteral("True") : QByteArrayLiteral("False"), TTextPacket::Boolean);
     else
         out.append(FieldText(value).toUtf8());
 }

@@ -17,7 +17,8 @@ namespace quillmark {
 // instead of a QVariant per value.
 class TTextPacket {
 public:
-    enum TKind : quint8 { Null, Text, Bytes }; // Text is UTF-8; Bytes a blob as stored
+    // Text is UTF-8; Bytes a blob as stored; Boolean "True" or "False" of a Boolean value.
+    enum TKind : quint8 { Null, Text, Bytes, Boolean };
 
     struct TValue {
         const char* data;

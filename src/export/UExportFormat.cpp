@@ -180,6 +180,17 @@ bool IsNumericLiteral(QStringView text)
     return i == n;
 }
 
+namespace {
+
+QString sqlText(const QString& text, int dataType, const TDialect& sql)
+{
+    if (!IsQuotedType(dataType) && IsNumericFieldType(dataType) && IsNumericLiteral(text))
+        return text;
+    return sql.stringLiteral(text);
+}
+
+} // namespace
+
 QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect)
 {
     const TDialect& sql = dialect ? *dialect : TDialect::Plain();
@@ -195,10 +206,7 @@ QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect)
     default:
         break;
     }
-    const QString text = ValueText(value);
-    if (!IsQuotedType(dataType) && IsNumericFieldType(dataType) && IsNumericLiteral(text))
-        return text;
-    return sql.stringLiteral(text);
+    return sqlText(ValueText(value), dataType, sql);
 }
 
 QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields, const TDialect* dialect)
@@ -220,6 +228,35 @@ QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fi
         if (i > 0)
             line += QStringLiteral(", ");
         line += SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, dialect);
+    }
+    line += QStringLiteral(");");
+    return line;
+}
+
+QString SqlLine(const QString& head, const TTextPacket& rows, int row, const QList<TFieldDef>& fields,
+                const TDialect* dialect)
+{
+    const TDialect& sql = dialect ? *dialect : TDialect::Plain();
+    QString line = head;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        if (i > 0)
+            line += QStringLiteral(", ");
+        const TTextPacket::TValue v = i < rows.columns() ? rows.value(row, i)
+                                                         : TTextPacket::TValue{nullptr, 0, TTextPacket::Null};
+        switch (v.kind) {
+        case TTextPacket::Null:
+            line += QStringLiteral("NULL");
+            break;
+        case TTextPacket::Bytes:
+            line += sql.blobLiteral(v.bytes());
+            break;
+        case TTextPacket::Boolean:
+            line += v.size == 4 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case TTextPacket::Text:
+            line += sqlText(ValueText(QString::fromUtf8(v.data, v.size)), fields[i].DataType, sql);
+            break;
+        }
     }
     line += QStringLiteral(");");
     return line;

@@ -55,6 +55,9 @@ QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields,
                 const TDialect* dialect = nullptr);
 QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
                 const TDialect* dialect = nullptr);
+// The same line from the values' text, as the result's text reader gives it.
+QString SqlLine(const QString& head, const TTextPacket& rows, int row, const QList<TFieldDef>& fields,
+                const TDialect* dialect = nullptr);
 
 // The line with CR LF, as UTF-8 or (dos) one OEM byte per character.
 QByteArray EncodeLine(const QString& line, bool dos);

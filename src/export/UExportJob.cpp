@@ -175,7 +175,11 @@ QString exportLines(TQuery& result, const TExportRequest& request, TExportFormat
         } else if (!sql) {
             writeLine(HeaderLine(fields, widths) + QStringLiteral("END_HEAD"));
         }
-        if (!sql && readsText(result, source)) {
+        if (sql && readsText(result, source)) {
+            walkText(result, stop, written, [&](const TTextPacket& rows, int r, qint64) {
+                writeLine(SqlLine(head, rows, r, fields, &dialect));
+            });
+        } else if (readsText(result, source)) {
             writeTextLines(result, file, fields, widths, csv, request.dos, stop, written);
         } else {
             walkRows(result, source, stop, written, [&](const TRow& row, qint64 number) {
