@@ -218,6 +218,13 @@ std::unique_ptr<TResultReader> TDialect::streamResult(TSession&, const QString&,
     return nullptr;
 }
 
+std::unique_ptr<TResultReader> TDialect::streamPrepared(TSession&, const QString&,
+                                                        const std::function<QVariantList()>&,
+                                                        std::shared_ptr<TCanceller>) const
+{
+    return nullptr;
+}
+
 std::unique_ptr<TResultReader> TDialect::readResult(QSqlQuery&, std::shared_ptr<TCanceller>) const
 {
     return nullptr;

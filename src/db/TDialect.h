@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -77,8 +78,8 @@ public:
     // one did.
     virtual QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const;
 
-    // False where a result only half read is lost once another statement runs on the same
-    // connection: a reader that keeps one open needs a session of its own.
+    // False where a result only half read is lost, or blocks the connection, once another
+    // statement runs on it: a reader that keeps one open needs a session of its own.
     virtual bool keepsResultsOpen() const { return true; }
     virtual TInsertedKey insertedKey() const { return TInsertedKey::None; }
     // A value (not NULL) as it is bound for a write.
@@ -94,6 +95,11 @@ public:
     // A result the driver's own client runs and streams itself; null where it does not.
     virtual std::unique_ptr<TResultReader> streamResult(TSession& session, const QString& sql,
                                                         std::shared_ptr<TCanceller> canceller) const;
+    // The same for a prepared statement with positional markers, bound to what values gives;
+    // null where the driver's own client does not run it.
+    virtual std::unique_ptr<TResultReader> streamPrepared(TSession& session, const QString& sql,
+                                                          const std::function<QVariantList()>& values,
+                                                          std::shared_ptr<TCanceller> canceller) const;
     // A reader of the driver's own text over a query that has run; null where Qt's values serve.
     virtual std::unique_ptr<TResultReader> readResult(QSqlQuery& query,
                                                       std::shared_ptr<TCanceller> canceller) const;

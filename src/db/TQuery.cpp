@@ -215,6 +215,8 @@ void TQuery::open()
         const TReaderChoice choice(m_session);
         if (DriverText && direct)
             m_reader = choice.stream(text());
+        else if (DriverText && !publish)
+            m_reader = choice.streamPrepared(parsed.sql, [&] { return boundValues(parsed); });
         if (!m_reader) {
             exec(parsed, publish);
             if (DriverText)
@@ -243,20 +245,8 @@ void TQuery::exec(const TParsedSql& parsed, bool publish)
     } else {
         if (!q->prepare(parsed.sql))
             throw TError(q->lastError().text().trimmed());
-        if (binds) {
-            for (const QVariant& v : std::as_const(m_binds))
-                q->addBindValue(v);
-        }
-        for (qsizetype k = 0; k < parsed.names.size(); ++k) {
-            const TParam* p = nullptr;
-            if (k < m_params.size() && m_params[k].Name == parsed.names[k])
-                p = &m_params[k];
-            else
-                p = findParam(parsed.names[k]);
-            if (!p)
-                throw TError(QStringLiteral("No value for parameter '%1'").arg(parsed.names[k]));
-            q->addBindValue(bindValue(*p));
-        }
+        for (const QVariant& v : boundValues(parsed))
+            q->addBindValue(v);
         TCanceller* canceller = m_session.canceller().get();
         if (publish)
             canceller->setStatement(q->result()->handle());
@@ -269,6 +259,22 @@ void TQuery::exec(const TParsedSql& parsed, bool publish)
     if (!q->isSelect())
         throw TError(QStringLiteral("Cursor not returned from Query"));
     m_query = std::move(q);
+}
+
+QVariantList TQuery::boundValues(const TParsedSql& parsed)
+{
+    QVariantList values = ParamCheck ? QVariantList() : m_binds;
+    for (qsizetype k = 0; k < parsed.names.size(); ++k) {
+        const TParam* p = nullptr;
+        if (k < m_params.size() && m_params[k].Name == parsed.names[k])
+            p = &m_params[k];
+        else
+            p = findParam(parsed.names[k]);
+        if (!p)
+            throw TError(QStringLiteral("No value for parameter '%1'").arg(parsed.names[k]));
+        values.append(bindValue(*p));
+    }
+    return values;
 }
 
 void TQuery::describe()

@@ -77,7 +77,7 @@ public:
     const TRowPacket& lastPacket() const { return m_lastPacket; }
 
     // Off: every value through Qt's driver, as before the driver's own text was read (and
-    // MariaDB results held whole); the exports are compared against it.
+    // MariaDB results, prepared ones too, held whole); the exports are compared against it.
     bool DriverText = true;
     bool readsDriverText() const { return m_reader && m_reader->driverText(); }
 
@@ -88,6 +88,8 @@ private:
 
     void describe();
     void exec(const TParsedSql& parsed, bool publish);
+    // What the statement's markers are bound to, in order; throws TError for a missing value.
+    QVariantList boundValues(const TParsedSql& parsed);
     bool endOfRows(QString* error);
     QVariant adjusted(int column, QVariant value) const;
 

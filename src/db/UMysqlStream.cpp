@@ -2,11 +2,11 @@
 
 #include "base/TError.h"
 #include "db/UCancel.h"
+#include "db/UMysqlValues.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
-#include <QTimeZone>
 
 #include <mysql.h>
 
@@ -16,84 +16,6 @@
 namespace quillmark {
 
 namespace {
-
-MYSQL* connectionOf(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL* const*>(h.constData());
-}
-
-// The driver's error text: the server's message, then the driver's.
-QString errorText(MYSQL* m, const char* what)
-{
-    const QString text = QString::fromUtf8(mysql_error(m)) + QStringLiteral(" QMYSQL: ")
-                         + QLatin1String(what);
-    return text.trimmed();
-}
-
-// The Qt driver's value type of a column.
-QMetaType qtType(int type, uint flags)
-{
-    const bool u = flags & UNSIGNED_FLAG;
-    switch (type) {
-    case MYSQL_TYPE_TINY:
-        return QMetaType(u ? QMetaType::UChar : QMetaType::Char);
-    case MYSQL_TYPE_SHORT:
-        return QMetaType(u ? QMetaType::UShort : QMetaType::Short);
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-        return QMetaType(u ? QMetaType::UInt : QMetaType::Int);
-    case MYSQL_TYPE_YEAR:
-        return QMetaType(QMetaType::Int);
-    case MYSQL_TYPE_LONGLONG:
-        return QMetaType(u ? QMetaType::ULongLong : QMetaType::LongLong);
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return QMetaType(QMetaType::Double);
-    case MYSQL_TYPE_DATE:
-        return QMetaType(QMetaType::QDate);
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return QMetaType(QMetaType::QDateTime);
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_GEOMETRY:
-    case 245 /* JSON */:
-        return QMetaType((flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
-    default:
-        return QMetaType(QMetaType::QString); // time (beyond 24 hours), enum, set, bit
-    }
-}
-
-// Timestamps become local times in the Qt driver, which moves a time that falls in a gap of
-// the zone (clocks put forward); every other time keeps its digits. The gaps of 1901 to 2099,
-// as local seconds counted like UTC ones.
-const std::vector<std::pair<qint64, qint64>>& zoneGaps()
-{
-    static const std::vector<std::pair<qint64, qint64>> gaps = [] {
-        std::vector<std::pair<qint64, qint64>> out;
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QDateTime from(QDate(1901, 1, 1), QTime(0, 0), Qt::UTC);
-        const QDateTime to(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
-        int before = zone.offsetFromUtc(from);
-        for (const QTimeZone::OffsetData& t : zone.transitions(from, to)) {
-            const qint64 at = t.atUtc.toSecsSinceEpoch();
-            if (t.offsetFromUtc > before)
-                out.emplace_back(at + before, at + t.offsetFromUtc);
-            before = t.offsetFromUtc;
-        }
-        return out;
-    }();
-    return gaps;
-}
 
 // Whether the digits of "yyyy-MM-dd hh:mm:ss..." survive the Qt driver's local time.
 bool keepsDigits(const char* p, qsizetype n)
@@ -109,27 +31,7 @@ bool keepsDigits(const char* p, qsizetype n)
             v = v * 10 + (p[i] - '0');
         return v;
     };
-    const int year = num(0, 4);
-    if (year < 1901 || year > 2099)
-        return false;
-    const auto& gaps = zoneGaps();
-    if (gaps.empty())
-        return true;
-    const qint64 local = QDate(year, num(5, 2), num(8, 2)).toJulianDay() * 86400 + num(11, 2) * 3600
-                         + num(14, 2) * 60 + num(17, 2) - QDate(1970, 1, 1).toJulianDay() * 86400;
-    for (const auto& [from, to] : gaps)
-        if (local >= from - 1 && local < to + 1)
-            return false;
-    return true;
-}
-
-void discardResults(MYSQL* m)
-{
-    // Further results of a multi-statement text, or the next statement is "out of sync".
-    while (mysql_next_result(m) == 0) {
-        if (MYSQL_RES* res = mysql_store_result(m))
-            mysql_free_result(res);
-    }
+    return MysqlKeepsLocalDigits(num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2));
 }
 
 } // namespace
@@ -137,17 +39,17 @@ void discardResults(MYSQL* m)
 std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const QString& sql,
                                                  std::shared_ptr<TCanceller> canceller)
 {
-    MYSQL* m = connectionOf(db);
+    MYSQL* m = MysqlConnection(db);
     if (!m)
         return nullptr;
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m, text.constData(), text.size()))
-        throw TError(errorText(m, "Unable to execute query"));
+        throw TError(MysqlErrorText(mysql_error(m), "Unable to execute query"));
     MYSQL_RES* res = mysql_use_result(m);
     if (!res) {
         if (mysql_field_count(m) > 0)
-            throw TError(errorText(m, "Unable to store result"));
-        discardResults(m);
+            throw TError(MysqlErrorText(mysql_error(m), "Unable to store result"));
+        MysqlDiscardResults(m);
         throw TError(QStringLiteral("Cursor not returned from Query"));
     }
     std::unique_ptr<TMysqlStream> s(new TMysqlStream);
@@ -160,7 +62,7 @@ std::unique_ptr<TResultReader> TMysqlStream::run(const QSqlDatabase& db, const Q
     MYSQL_FIELD* fields = mysql_fetch_fields(res);
     for (unsigned i = 0; i < n; ++i) {
         const MYSQL_FIELD& f = fields[i];
-        QSqlField q(QString::fromUtf8(f.name), qtType(f.type, f.flags), QString::fromUtf8(f.table));
+        QSqlField q(QString::fromUtf8(f.name), MysqlQtType(f.type, f.flags), QString::fromUtf8(f.table));
         q.setSqlType(int(f.type));
         q.setRequired(IS_NOT_NULL(f.flags));
         q.setLength(int(f.length));
@@ -216,7 +118,7 @@ void TMysqlStream::finish()
         return;
     auto* res = static_cast<MYSQL_RES*>(m_res);
     // A session closed first has freed the connection: the result is let go without it.
-    const bool live = connectionOf(m_db) == m_mysql;
+    const bool live = MysqlConnection(m_db) == m_mysql;
     if (!live)
         res->handle = nullptr;
     // Reads what is left of the result (nothing much once the statement was stopped).
@@ -224,7 +126,7 @@ void TMysqlStream::finish()
     m_res = nullptr;
     m_row = nullptr;
     if (live)
-        discardResults(static_cast<MYSQL*>(m_mysql));
+        MysqlDiscardResults(static_cast<MYSQL*>(m_mysql));
 }
 
 bool TMysqlStream::next()
@@ -237,7 +139,7 @@ bool TMysqlStream::next()
         m_end = true;
         auto* m = static_cast<MYSQL*>(m_mysql);
         if (mysql_errno(m))
-            m_error = errorText(m, "Unable to fetch data");
+            m_error = MysqlErrorText(mysql_error(m), "Unable to fetch data");
         finish();
         return false;
     }

@@ -17,6 +17,12 @@ std::unique_ptr<TResultReader> TReaderChoice::stream(const QString& sql) const
     return m_session.dialect().streamResult(m_session, sql, m_canceller);
 }
 
+std::unique_ptr<TResultReader> TReaderChoice::streamPrepared(const QString& sql,
+                                                            const std::function<QVariantList()>& values) const
+{
+    return m_session.dialect().streamPrepared(m_session, sql, values, m_canceller);
+}
+
 std::unique_ptr<TResultReader> TReaderChoice::over(QSqlQuery& query) const
 {
     return m_session.dialect().readResult(query, m_canceller);

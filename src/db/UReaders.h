@@ -2,6 +2,9 @@
 
 #include "db/UResultReader.h"
 
+#include <QVariantList>
+
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -19,6 +22,9 @@ public:
     explicit TReaderChoice(TSession& session);
     // MariaDB/MySQL streams unbound statements itself; nullptr where it does not.
     std::unique_ptr<TResultReader> stream(const QString& sql) const;
+    // ... and prepared statements, bound to what values gives once prepared.
+    std::unique_ptr<TResultReader> streamPrepared(const QString& sql,
+                                                  const std::function<QVariantList()>& values) const;
     // The reader over a query that has run.
     std::unique_ptr<TResultReader> over(QSqlQuery& query) const;
 

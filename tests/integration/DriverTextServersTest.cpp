@@ -76,6 +76,31 @@ const Server servers[] = {
      "id, tiny, flag, small, mid, big, r, f, s, c, t, j, b, vb, day, dt, dt3, dt6, ts, e, st"},
 };
 
+// The ways a statement reaches the server: as it stands, with a named parameter of a query tab
+// (prepared), and built by the program with bound values (prepared, never scanned).
+struct Shape {
+    const char* name;
+    TQuery::TScan scan;
+    const char* where; // %1: the compared column
+};
+const Shape shapes[] = {{"plain", TQuery::TScan::Parameters, ""},
+                        {"named parameter", TQuery::TScan::Parameters, " where %1 >= :low"},
+                        {"built with binds", TQuery::TScan::None, " where %1 >= ?"}};
+
+// The statement "select <columns> from <from><where>" (and order), shaped so that every row
+// with a column of at least 0 comes.
+void shapeQuery(TQuery& q, const Shape& shape, const QString& select, const QString& column,
+                const QString& order)
+{
+    q.setSQL({select + QString::fromUtf8(shape.where).arg(column) + order});
+    if (shape.scan == TQuery::TScan::None) {
+        q.setBinds({0});
+    } else if (TParam* p = q.findParam(QStringLiteral("low"))) {
+        p->DataType = ftInteger;
+        p->Value = QStringLiteral("0");
+    }
+}
+
 class DriverTextTest : public ::testing::TestWithParam<Server> {
 protected:
     QString var(const char* key) const
@@ -113,13 +138,13 @@ protected:
         }
     }
     // The file's bytes, and the box the export showed (a number too wide for its column).
-    QByteArray exportFile(bool driverText, const QString& name, bool dos, QString& shown)
+    QByteArray exportFile(bool driverText, const Shape& shape, const QString& name, bool dos, QString& shown)
     {
-        TQuery q(session);
+        TQuery q(session, shape.scan);
         q.DriverText = driverText;
         const QString columns = name.endsWith(u".dbf") ? QString::fromUtf8(GetParam().dbf)
                                                        : QStringLiteral("*");
-        q.setSQL({"select " + columns + " from " + table + " order by id"});
+        shapeQuery(q, shape, "select " + columns + " from " + table, "id", " order by id");
         const QString file = defs.path(name);
         shown.clear();
         RunExport(
@@ -145,14 +170,16 @@ TEST_P(DriverTextTest, ExportsTheSameBytesAsTheQtValues)
         bool dos;
     } cases[] = {{"a.txt", false},  {"a.csv", false},  {"a.sql", false},
                  {"dos.txt", true}, {"dos.sql", true}, {"a.dbf", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        QString boxBefore, boxNow;
-        const QByteArray before = exportFile(false, QStringLiteral("old-") + c.file, c.dos, boxBefore);
-        const QByteArray now = exportFile(true, QStringLiteral("new-") + c.file, c.dos, boxNow);
-        EXPECT_GT(before.size(), 100);
-        EXPECT_EQ(now, before);
-        EXPECT_EQ(boxNow, boxBefore);
+    for (const Shape& shape : shapes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + c.file);
+            QString boxBefore, boxNow;
+            const QByteArray before = exportFile(false, shape, QStringLiteral("old-") + c.file, c.dos, boxBefore);
+            const QByteArray now = exportFile(true, shape, QStringLiteral("new-") + c.file, c.dos, boxNow);
+            EXPECT_GT(before.size(), 100);
+            EXPECT_EQ(now, before);
+            EXPECT_EQ(boxNow, boxBefore);
+        }
     }
 }
 
@@ -162,19 +189,12 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
 {
     exec(QString::fromUtf8(GetParam().create).arg(table));
     exec(QString::fromUtf8(GetParam().rows).arg(table));
-    enum Form { Plain, Parameter, Built };
-    const auto rows = [&](bool driverText, Form form) {
-        TQuery q(session, form == Built ? TQuery::TScan::None : TQuery::TScan::Parameters);
+    const auto rows = [&](bool driverText, const Shape& shape) {
+        TQuery q(session, shape.scan);
         q.DriverText = driverText;
-        q.setSQL({"select * from " + table + (form == Parameter ? " where id > :low" : "") + " order by id"});
-        if (form == Parameter) {
-            q.params()[0].DataType = ftInteger;
-            q.params()[0].Value = 0;
-        }
+        shapeQuery(q, shape, "select * from " + table, "id", " order by id");
         q.open();
-        // MariaDB's prepared statements still come through the Qt driver.
-        const bool prepared = form != Plain && qstrcmp(GetParam().driver, "QMYSQL") == 0;
-        EXPECT_EQ(q.readsDriverText(), driverText && !prepared);
+        EXPECT_EQ(q.readsDriverText(), driverText);
         QStringList out;
         for (const TRow& row : q.fetch(100))
             for (const QVariant& v : row)
@@ -189,12 +209,12 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
                        .arg(f.Name);
         return out;
     };
-    for (const Form form : {Plain, Parameter, Built}) {
-        SCOPED_TRACE(form);
-        const QStringList now = rows(true, form);
-        const QStringList before = rows(false, form);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QStringList now = rows(true, shape);
+        const QStringList before = rows(false, shape);
         ASSERT_EQ(now.size(), before.size());
-        EXPECT_GT(now.size(), 3 * 10);
+        EXPECT_EQ(now.size(), rows(false, shapes[0]).size()) << "every row";
         for (qsizetype i = 0; i < now.size(); ++i)
             EXPECT_EQ(now[i], before[i]) << "value " << i;
     }
@@ -203,19 +223,22 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
 // A result closed half-read: a re-run and any other statement on the session go on at once.
 TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
 {
-    const QString many = GetParam().env == QByteArrayView("MY")
-                             ? QStringLiteral("select seq, repeat('x', 100) from seq_1_to_300000")
+    const bool my = GetParam().env == QByteArrayView("MY");
+    const QString many = my ? QStringLiteral("select seq, repeat('x', 100) from seq_1_to_300000")
                          : GetParam().env
                              ? QStringLiteral("select i, repeat('x', 100) from generate_series(1, 300000) i")
                              : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from "
                                               "s where i < 300000) select i, 'x' from s");
-    // The third round inside a transaction block, which closing the result must leave usable
-    // (on PostgreSQL a cancel there would abort the whole transaction).
-    for (int round = 0; round < 3; ++round) {
-        if (round == 2)
+    const QString column = my ? QStringLiteral("seq") : QStringLiteral("i");
+    // The third round of each shape inside a transaction block, which closing the result must
+    // leave usable (on PostgreSQL a cancel there would abort the whole transaction).
+    for (int round = 0; round < 3 * 3; ++round) {
+        const Shape& shape = shapes[round / 3];
+        SCOPED_TRACE(std::string(shape.name) + ", round " + std::to_string(round % 3));
+        if (round % 3 == 2)
             exec("begin");
-        TQuery q(session);
-        q.setSQL({many});
+        TQuery q(session, shape.scan);
+        shapeQuery(q, shape, many, column, {});
         q.open();
         EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
         q.close();
@@ -226,20 +249,80 @@ TEST_P(DriverTextTest, HalfReadResultClosedLeavesTheSessionFree)
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(FieldText(rows[0][0]), "2");
         EXPECT_TRUE(next.eof());
+        if (round % 3 == 2)
+            exec("commit");
     }
-    exec("commit");
     // A result still open as its session closes goes without touching the closed connection.
-    {
-        TQuery q(session);
-        q.setSQL({many});
-        q.open();
-        EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
-        session.close();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        {
+            TQuery q(session, shape.scan);
+            shapeQuery(q, shape, many, column, {});
+            q.open();
+            EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
+            session.close();
+        }
+        session.open();
     }
-    session.open();
+}
+
+// Values bound to a prepared statement reach the server as the Qt driver sends them: the
+// server gives each back as the text of what it took.
+class DriverTextBindTest : public DriverTextTest {};
+
+TEST_P(DriverTextBindTest, BoundValuesOfEveryKindComeBackAsBefore)
+{
+    const QVariantList binds = {QVariant(),
+                                QVariant(QMetaType(QMetaType::Int)),
+                                -5,
+                                7u,
+                                Q_INT64_C(-9223372036854775807),
+                                Q_UINT64_C(18446744073709551615),
+                                0.1,
+                                true,
+                                false,
+                                QDate(2024, 1, 2),
+                                QTime(3, 4, 5, 120),
+                                QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 500)),
+                                QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
+                                QStringLiteral("Привет"),
+                                QString(),
+                                QStringLiteral(""),
+                                QByteArray("\0\xff'", 3),
+                                QVariant::fromValue(short(5)),
+                                QVariant::fromValue(1.5f),
+                                QStringLiteral("12345678901234567890.123456789")};
+    const auto values = [&](bool driverText) {
+        TQuery q(session, TQuery::TScan::None);
+        q.DriverText = driverText;
+        // The Qt driver reads a bare marker's column into a buffer of the length the prepared
+        // statement told, too short for most values: each value goes through a text column.
+        QStringList markers;
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            markers << QStringLiteral("cast(? as char(100))");
+        q.setSQL({"select " + markers.join(u", ")});
+        q.setBinds(binds);
+        q.open();
+        EXPECT_EQ(q.readsDriverText(), driverText);
+        QStringList out;
+        for (const TRow& row : q.fetch(5))
+            for (const QVariant& v : row)
+                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        for (const TFieldDef& f : q.fields())
+            out << QStringLiteral("field %1 %2 %3").arg(f.DataType).arg(f.Size).arg(f.Precision);
+        return out;
+    };
+    const QStringList before = values(false);
+    const QStringList now = values(true);
+    ASSERT_EQ(now.size(), before.size());
+    EXPECT_EQ(now.size(), binds.size() * 2);
+    for (qsizetype i = 0; i < now.size(); ++i)
+        EXPECT_EQ(now[i], before[i]) << "value " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, DriverTextBindTest, ::testing::Values(servers[2]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

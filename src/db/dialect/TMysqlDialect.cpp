@@ -4,6 +4,7 @@
 #include "db/TSession.h"
 #include "db/UCancel.h"
 #include "db/UFieldType.h"
+#include "db/UMysqlStatement.h"
 #include "db/UMysqlStream.h"
 
 #include <QHash>
@@ -174,6 +175,13 @@ std::unique_ptr<TResultReader> TMysqlDialect::streamResult(TSession& session, co
                                                            std::shared_ptr<TCanceller> canceller) const
 {
     return TMysqlStream::run(session.db(), sql, std::move(canceller));
+}
+
+std::unique_ptr<TResultReader> TMysqlDialect::streamPrepared(TSession& session, const QString& sql,
+                                                             const std::function<QVariantList()>& values,
+                                                             std::shared_ptr<TCanceller> canceller) const
+{
+    return TMysqlStatementStream::run(session.db(), sql, values, std::move(canceller));
 }
 
 TMysqlDialect::TMysqlDialect()
