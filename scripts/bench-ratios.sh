@@ -55,9 +55,16 @@ my_args="'$QM_MY_DB' '$QM_MY_HOST' '$QM_MY_PORT' '$QM_MY_USER' '$QM_MY_PASSWORD'
 pair "text export, MariaDB" 2x \
   "'$bin/qm_export' QMYSQL $my_args 'select * from ratio_t' '$work/my.txt'" \
   "mariadb -h '$QM_MY_HOST' -P '$QM_MY_PORT' -u '$QM_MY_USER' -p'$QM_MY_PASSWORD' '$QM_MY_DB' --batch --raw -e 'select * from ratio_t' > '$work/my.tsv'"
-"$bin/qm_export" QMYSQL "$QM_MY_DB" "$QM_MY_HOST" "$QM_MY_PORT" "$QM_MY_USER" "$QM_MY_PASSWORD" \
-  'select * from ratio_t' "$work/my.txt" 2>&1 | sed -n 's/^peak \([0-9]*\) KB/\1/p' \
-  | awk '{ printf "%-34s %8.1f MB peak resident    goal: growth under 64 MB\n", "text export, MariaDB, memory", $1 / 1024 }'
+# The same rows through a prepared statement, as a query tab with a named parameter runs it.
+pair "text export, MariaDB, :parameter" 2x \
+  "'$bin/qm_export' QMYSQL $my_args 'select * from ratio_t where id >= :low' '$work/myp.txt'" \
+  "mariadb -h '$QM_MY_HOST' -P '$QM_MY_PORT' -u '$QM_MY_USER' -p'$QM_MY_PASSWORD' '$QM_MY_DB' --batch --raw -e 'select * from ratio_t where id >= 0' > '$work/myp.tsv'"
+for shape in "unbound|select * from ratio_t" "parameter|select * from ratio_t where id >= :low"; do
+  "$bin/qm_export" QMYSQL "$QM_MY_DB" "$QM_MY_HOST" "$QM_MY_PORT" "$QM_MY_USER" "$QM_MY_PASSWORD" \
+    "${shape#*|}" "$work/my.txt" 2>&1 | sed -n 's/^peak \([0-9]*\) KB/\1/p' \
+    | awk -v n="text export, MariaDB, memory, ${shape%%|*}" \
+      '{ printf "%-34s %8.1f MB peak resident    goal: growth under 64 MB\n", n, $1 / 1024 }'
+done
 
 "$bin/dbf_ref" write "$rows" "$work/ref.dbf"
 "$bin/qm_dbf" write "$rows" "$work/qm.dbf"

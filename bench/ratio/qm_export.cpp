@@ -1,10 +1,12 @@
 // One export as a whole process, for timing beside a reference client on the same data:
 //   qm_export DRIVER DATABASE HOST PORT USER PASSWORD QUERY FILE
 // FILE "grid": every row read into memory as a query tab's grid holds it, in its packets.
+// Named parameters in QUERY (":low") are bound to the integer 0, as a query tab binds them.
 // Prints the peak resident memory (KB) on stderr when it ends.
 #include "app/UTimeZone.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
+#include "db/UFieldType.h"
 #include "export/UExportJob.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,10 @@ int main(int argc, char** argv)
         session.open();
         TQuery query(session);
         query.setSQL({arg(7)});
+        for (TParam& p : query.params()) {
+            p.DataType = ftInteger;
+            p.Value = QStringLiteral("0");
+        }
         // To see what the driver's own text saves: every value through Qt's driver instead.
         query.DriverText = !qEnvironmentVariableIsSet("QM_BENCH_QT_VALUES");
         if (arg(8) == u"grid") {

@@ -287,7 +287,8 @@ void TMysqlStatementStream::describe(MYSQL_RES* meta)
             c.kind = TKind::Long;
             c.buffer.resize(FirstLongBuffer);
             c.form = id == QMetaType::QByteArray ? TForm::Bytes : TForm::AsIs;
-        } else if (f.type == MYSQL_TYPE_DATE || f.type == MYSQL_TYPE_DATETIME || f.type == MYSQL_TYPE_TIMESTAMP) {
+        } else if (f.type == MYSQL_TYPE_DATE || f.type == MYSQL_TYPE_DATETIME
+                   || f.type == MYSQL_TYPE_TIMESTAMP) {
             c.kind = TKind::Time;
             c.buffer.resize(sizeof(MYSQL_TIME));
             c.form = f.type == MYSQL_TYPE_DATE ? TForm::Date : TForm::Timestamp;
@@ -300,7 +301,8 @@ void TMysqlStatementStream::describe(MYSQL_RES* meta)
             c.buffer.resize(f.length < LargestFixedBuffer ? f.length + 1 : FirstLongBuffer);
             if (id == QMetaType::QByteArray)
                 c.form = TForm::Bytes;
-            else if (f.type == MYSQL_TYPE_BIT || (id == QMetaType::Double && m_precision != QSql::HighPrecision))
+            else if (f.type == MYSQL_TYPE_BIT
+                     || (id == QMetaType::Double && m_precision != QSql::HighPrecision))
                 c.form = TForm::Careful;
             else
                 c.form = TForm::AsIs;
@@ -459,13 +461,27 @@ void TMysqlStatementStream::appendText(int column, TTextPacket& out)
     case TForm::Integer: {
         qint64 v = 0;
         switch (c.qt.id()) {
-        case QMetaType::Char: v = *reinterpret_cast<const signed char*>(data); break;
-        case QMetaType::UChar: v = *reinterpret_cast<const unsigned char*>(data); break;
-        case QMetaType::Short: v = *reinterpret_cast<const qint16*>(data); break;
-        case QMetaType::UShort: v = *reinterpret_cast<const quint16*>(data); break;
-        case QMetaType::Int: v = *reinterpret_cast<const qint32*>(data); break;
-        case QMetaType::UInt: v = *reinterpret_cast<const quint32*>(data); break;
-        default: std::memcpy(&v, data, sizeof v); break;
+        case QMetaType::Char:
+            v = *reinterpret_cast<const signed char*>(data);
+            break;
+        case QMetaType::UChar:
+            v = *reinterpret_cast<const unsigned char*>(data);
+            break;
+        case QMetaType::Short:
+            v = *reinterpret_cast<const qint16*>(data);
+            break;
+        case QMetaType::UShort:
+            v = *reinterpret_cast<const quint16*>(data);
+            break;
+        case QMetaType::Int:
+            v = *reinterpret_cast<const qint32*>(data);
+            break;
+        case QMetaType::UInt:
+            v = *reinterpret_cast<const quint32*>(data);
+            break;
+        default:
+            std::memcpy(&v, data, sizeof v);
+            break;
         }
         appendDigits(out, v, c.qt.id() == QMetaType::ULongLong);
         return;

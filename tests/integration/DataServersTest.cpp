@@ -19,9 +19,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -302,6 +302,65 @@ TEST_P(DataServersTest, InsertedRowShowsTheGeneratedKeyAndDefaults)
     window->PageData->CloseDataPage();
 }
 
+// A table far longer than what the page has read: its result stays open (on MariaDB streamed
+// from the server, which then holds the connection) while the page's session applies an edit and
+// an insertion, reads the inserted row back and the tree reads the table's structure; Refresh
+// drops the half-read result and reads again.
+TEST_P(DataServersTest, BigTableIsEditedAppliedAndRefreshedWhileRowsAreUnread)
+{
+    ownTables = QStringList{"qm_big"};
+    const bool pg = std::string(GetParam().name) == "PostgreSQL";
+    ASSERT_TRUE(run("drop table if exists qm_big"));
+    ASSERT_TRUE(run(QStringLiteral("create table qm_big (id %1 primary key, name varchar(40))")
+                        .arg(pg ? "serial" : "integer auto_increment")));
+    ASSERT_TRUE(
+        run(pg ? "insert into qm_big (id, name) select x, 'row ' || x from generate_series(1, 100000) x"
+               : "insert into qm_big (id, name) select seq, concat('row ', seq) from seq_1_to_100000"));
+    if (pg)
+        ASSERT_TRUE(run("select setval('qm_big_id_seq', 100000)"));
+    expectNoBoxes();
+    showTable("qm_big");
+    TClientDataSet& rows = *window->PageData->clData;
+    ASSERT_LT(rows.rowCount(), 1000) << "read in packets";
+    const int name = rows.fieldIndex("name");
+    const auto found = window->TreeView->findItems("qm_big", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const int id = rows.fieldIndex("id");
+    QStringList editedIds;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->TreeView->LoadTableStructure(found.first());
+        const QString edited = QStringLiteral("edited %1").arg(round);
+        editedIds << rows.fieldText(round, id);
+        rows.setFieldText(round, name, edited);
+        const int added = rows.appendRow();
+        rows.setFieldText(added, name, QStringLiteral("added %1").arg(round));
+        rows.post();
+        ASSERT_TRUE(window->runAction(window->acApplyUpdates));
+        expectNoBoxes();
+        EXPECT_EQ(rows.ChangeCount(), 0);
+        EXPECT_EQ(rows.fieldText(added, rows.fieldIndex("id")), QString::number(100001 + round))
+            << "the inserted row read back with its key";
+        // The page reads on from where it was.
+        const int before = rows.rowCount();
+        rows.fetchMore({});
+        EXPECT_EQ(rows.rowCount(), before + int(TQuery::PacketRecords));
+        EXPECT_EQ(rows.fieldText(round, name), edited);
+        ASSERT_TRUE(window->runAction(window->acRefreshData));
+        expectNoBoxes();
+        ASSERT_TRUE(rows.isOpen());
+        ASSERT_LT(rows.rowCount(), 1000) << "read again after Refresh";
+    }
+    ASSERT_TRUE(
+        run("select name from qm_big where id in (" + editedIds.join(u',') + ", 100002) order by id"));
+    ASSERT_EQ(tab->result().rowCount(), 3);
+    EXPECT_EQ(tab->result().value(0, 0).toString(), "edited 0");
+    EXPECT_EQ(tab->result().value(1, 0).toString(), "edited 1");
+    EXPECT_EQ(tab->result().value(2, 0).toString(), "added 1");
+    window->PageControl->setCurrentIndex(0);
+    window->PageData->CloseDataPage();
+}
+
 // Fields of a table the tree never opened are read on the completion's own session.
 TEST_P(DataServersTest, CompletionReadsMissingFieldsOnItsOwnSession)
 {
@@ -365,8 +424,8 @@ TEST_P(DataNamesTest, HostileTableNamesAreListedShownEditedExportedAndLoadedAsTh
     for (const QString& name : std::as_const(names)) {
         SCOPED_TRACE(name.toStdString());
         const QString table = quoted(name);
-        ASSERT_TRUE(direct("create table " + table + " (id integer primary key, " + quoted(col)
-                           + " varchar(20))"));
+        ASSERT_TRUE(
+            direct("create table " + table + " (id integer primary key, " + quoted(col) + " varchar(20))"));
         ASSERT_TRUE(direct("insert into " + table + " values (1, 'a:b'), (2, 'b')"));
         expectNoBoxes();
 
@@ -443,9 +502,10 @@ TEST_P(DataNamesTest, SqlScriptOfAQueryTabRunsBackToTheSameRows)
     const QString empty = pg ? "''::bytea" : "X''";
     ASSERT_TRUE(run("insert into " + src + " values (1, 7, " + text + ", " + bytes
                     + ", true, 1234.5678, -1.5), (2, NULL, '', " + empty + ", false, NULL, NULL)"));
-    if (sqlite())   // SQLite keeps any value in any column: text where a number belongs
-        ASSERT_TRUE(run("insert into " + src + " values (3, '0, NULL); drop table qm_sv; --', "
-                        "NULL, NULL, NULL, NULL, NULL)"));
+    if (sqlite()) // SQLite keeps any value in any column: text where a number belongs
+        ASSERT_TRUE(run("insert into " + src
+                        + " values (3, '0, NULL); drop table qm_sv; --', "
+                          "NULL, NULL, NULL, NULL, NULL)"));
     expectNoBoxes();
 
     ASSERT_TRUE(run("select * from " + src + " order by id"));
@@ -587,8 +647,10 @@ TEST(DataPostgresTest, UnconstrainedNumericThatDoesNotFitStopsTheExport)
     ASSERT_FALSE(qEnvironmentVariable("QM_PG_HOST").isEmpty()) << "run the tests through `make test`";
     TSession session;
     session.config().LibraryName = QStringLiteral("QPSQL");
-    for (auto [key, env] : {std::pair{"HostName", "QM_PG_HOST"}, {"Port", "QM_PG_PORT"},
-                            {"Database", "QM_PG_DB"}, {"User_Name", "QM_PG_USER"},
+    for (auto [key, env] : {std::pair{"HostName", "QM_PG_HOST"},
+                            {"Port", "QM_PG_PORT"},
+                            {"Database", "QM_PG_DB"},
+                            {"User_Name", "QM_PG_USER"},
                             {"Password", "QM_PG_PASSWORD"}})
         session.config().Params.set(key, qEnvironmentVariable(env));
     session.open();
@@ -629,8 +691,10 @@ TEST(DataMariaDbTest, EditToTheStoredValueIsAppliedUnderEitherDriverName)
         SCOPED_TRACE(driver);
         TSession session;
         session.config().LibraryName = QLatin1String(driver);
-        for (auto [key, env] : {std::pair{"HostName", "QM_MY_HOST"}, {"Port", "QM_MY_PORT"},
-                                {"Database", "QM_MY_DB"}, {"User_Name", "QM_MY_USER"},
+        for (auto [key, env] : {std::pair{"HostName", "QM_MY_HOST"},
+                                {"Port", "QM_MY_PORT"},
+                                {"Database", "QM_MY_DB"},
+                                {"User_Name", "QM_MY_USER"},
                                 {"Password", "QM_MY_PASSWORD"}})
             session.config().Params.set(key, qEnvironmentVariable(env));
         session.open();

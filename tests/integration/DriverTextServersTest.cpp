@@ -1,5 +1,6 @@
 #include "TDefinitionsFixture.h"
 
+#include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "db/UFieldType.h"
@@ -174,7 +175,8 @@ TEST_P(DriverTextTest, ExportsTheSameBytesAsTheQtValues)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(shape.name) + ", " + c.file);
             QString boxBefore, boxNow;
-            const QByteArray before = exportFile(false, shape, QStringLiteral("old-") + c.file, c.dos, boxBefore);
+            const QByteArray before = exportFile(false, shape, QStringLiteral("old-") + c.file, c.dos,
+                                                 boxBefore);
             const QByteArray now = exportFile(true, shape, QStringLiteral("new-") + c.file, c.dos, boxNow);
             EXPECT_GT(before.size(), 100);
             EXPECT_EQ(now, before);
@@ -318,6 +320,72 @@ TEST_P(DriverTextBindTest, BoundValuesOfEveryKindComeBackAsBefore)
     EXPECT_EQ(now.size(), binds.size() * 2);
     for (qsizetype i = 0; i < now.size(); ++i)
         EXPECT_EQ(now[i], before[i]) << "value " << i;
+}
+
+// A bare marker's column, which the prepared statement describes with no length: its value
+// comes whole (the Qt driver's prepared path fails with "Unable to fetch data" there).
+TEST_P(DriverTextBindTest, BareMarkerColumnsComeWhole)
+{
+    TQuery q(session);
+    q.setSQL({"select :name, :number"});
+    q.params()[0].DataType = ftString;
+    q.params()[0].Value = QStringLiteral("Привет, long enough");
+    q.params()[1].DataType = ftInteger;
+    q.params()[1].Value = QStringLiteral("42");
+    q.open();
+    const TRowPacket rows = q.fetch(5);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(FieldText(rows[0][0]), "Привет, long enough");
+    EXPECT_EQ(FieldText(rows[0][1]), "42");
+}
+
+// A prepared statement holds one statement: the server refuses a second one in it, on the
+// streamed path as on the Qt driver's.
+TEST_P(DriverTextBindTest, SecondStatementInAPreparedOneIsRefused)
+{
+    exec("create table " + table + " (id int)");
+    for (const bool driverText : {true, false}) {
+        TQuery q(session, TQuery::TScan::None);
+        q.DriverText = driverText;
+        q.setSQL({"select id from " + table + " where id >= ?; drop table " + table});
+        q.setBinds({0});
+        EXPECT_THROW(q.open(), TError);
+        TQuery still(session);
+        still.setSQL({"select count(*) from " + table});
+        EXPECT_NO_THROW(still.open()) << "the table is still there";
+    }
+}
+
+// Texts and blobs longer than what a prepared statement's row first has room for, shorter and
+// longer again row after row, come whole, as values and as their text.
+TEST_P(DriverTextBindTest, LongValuesComeWhole)
+{
+    const auto read = [&](bool driverText, QList<QByteArray>& texts) {
+        TQuery q(session, TQuery::TScan::None);
+        q.DriverText = driverText;
+        q.setSQL({"select seq, repeat('ж', seq * 997 % 7000), repeat(x'00ff41', seq * 613 % 5000), "
+                  "repeat('a', seq * 3001 % 70000) from seq_1_to_12 where seq >= ?"});
+        q.setBinds({1});
+        q.open();
+        EXPECT_EQ(q.readsDriverText(), driverText);
+        QStringList out;
+        for (const TRow& row : q.fetch(5))
+            for (const QVariant& v : row)
+                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        const TTextPacket packet = q.fetchText(100);
+        for (int r = 0; r < packet.rows(); ++r)
+            for (int c = 0; c < packet.columns(); ++c)
+                texts << packet.value(r, c).bytes() + char('0' + packet.value(r, c).kind);
+        return out;
+    };
+    QList<QByteArray> textsNow, textsBefore;
+    const QStringList now = read(true, textsNow);
+    const QStringList before = read(false, textsBefore);
+    EXPECT_EQ(now.size(), 5 * 4);
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(textsNow.size(), 7 * 4);
+    EXPECT_EQ(textsNow, textsBefore);
+    EXPECT_TRUE(now.contains(u"10:" + QString(4 * 997 % 7000, u'ж')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
