@@ -70,7 +70,8 @@ const Server servers[] = {
      "' two\\r\\nlines, \"quoted\" ''x'' ', '{\"a\": \"ж\"}', x'00ff41', x'41', '2024-01-02', "
      "'-838:59:59', '03:04:05.120', '2024-01-02 03:04:05', '2024-01-02 03:04:05.500', "
      "'2024-01-02 03:04:05.123456', '2024-01-02 03:04:05', 2024, b'101', 'ж', 'x,y');"
-     "insert into %1 values (2, 0, 0, -3, -4, -1, 0, 0, 1e20, -1e-7, -0.5, 0, '', 'Ж', '', 'null', "
+     "insert into %1 values (2, 0, 0, -3, -4, -1, 0, 0, 1e20, -1e-7, -0.5, 0, '', 'Ж', "
+     "convert(x'efbbbf626f6d' using utf8mb4), 'null', "
      "x'', x'', '0000-00-00', '00:00:00', '00:00:00.000', '0000-00-00 00:00:00', "
      "'2024-01-02 03:04:05.000', '2024-06-30 23:59:59.999999', null, 0, b'0', 'a', '');"
      "insert into %1 (id) values (3)",
@@ -357,14 +358,17 @@ TEST_P(DriverTextBindTest, SecondStatementInAPreparedOneIsRefused)
 }
 
 // Texts and blobs longer than what a prepared statement's row first has room for, shorter and
-// longer again row after row, come whole, as values and as their text.
+// longer again row after row, come whole, as values and as their text (a text that starts with
+// a byte order mark loses it in the Qt driver's value).
 TEST_P(DriverTextBindTest, LongValuesComeWhole)
 {
     const auto read = [&](bool driverText, QList<QByteArray>& texts) {
         TQuery q(session, TQuery::TScan::None);
         q.DriverText = driverText;
-        q.setSQL({"select seq, repeat('ж', seq * 997 % 7000), repeat(x'00ff41', seq * 613 % 5000), "
-                  "repeat('a', seq * 3001 % 70000) from seq_1_to_12 where seq >= ?"});
+        q.setSQL(
+            {"select seq, repeat('ж', seq * 997 % 7000), repeat(x'00ff41', seq * 613 % 5000), "
+             "repeat('a', seq * 3001 % 70000), convert(x'efbbbf626f6d' using utf8mb4), "
+             "concat(convert(x'efbbbf' using utf8mb4), repeat('b', seq)) from seq_1_to_12 where seq >= ?"});
         q.setBinds({1});
         q.open();
         EXPECT_EQ(q.readsDriverText(), driverText);
@@ -381,9 +385,9 @@ TEST_P(DriverTextBindTest, LongValuesComeWhole)
     QList<QByteArray> textsNow, textsBefore;
     const QStringList now = read(true, textsNow);
     const QStringList before = read(false, textsBefore);
-    EXPECT_EQ(now.size(), 5 * 4);
+    EXPECT_EQ(now.size(), 5 * 6);
     EXPECT_EQ(now, before);
-    EXPECT_EQ(textsNow.size(), 7 * 4);
+    EXPECT_EQ(textsNow.size(), 7 * 6);
     EXPECT_EQ(textsNow, textsBefore);
     EXPECT_TRUE(now.contains(u"10:" + QString(4 * 997 % 7000, u'ж')));
 }
