@@ -82,7 +82,7 @@ struct TParams {
         , numbers(size_t(values.size()))
         , doubles(size_t(values.size()))
     {
-        std::memset(binds.data(), 0, binds.size() * sizeof(MYSQL_BIND));
+        // The binds start zeroed (value-initialised), as the client library wants them.
         for (size_t i = 0; i < binds.size(); ++i)
             bind(i, values[qsizetype(i)]);
     }
