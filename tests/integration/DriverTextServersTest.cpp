@@ -3,6 +3,7 @@
 #include "base/TError.h"
 #include "db/TQuery.h"
 #include "db/TSession.h"
+#include "db/UCancel.h"
 #include "db/UFieldType.h"
 #include "export/UExportJob.h"
 
@@ -338,6 +339,29 @@ TEST_P(DriverTextBindTest, BareMarkerColumnsComeWhole)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(FieldText(rows[0][0]), "Привет, long enough");
     EXPECT_EQ(FieldText(rows[0][1]), "42");
+}
+
+// Cancel query while a prepared statement's rows stream: the server stops sending, the rows read
+// stay, and the session answers the next statement at once.
+TEST_P(DriverTextBindTest, CancelWhileAPreparedResultStreamsStopsIt)
+{
+    TQuery q(session);
+    shapeQuery(q, shapes[1], "select seq, repeat('x', 100) from seq_1_to_300000", "seq", {});
+    q.open();
+    EXPECT_EQ(q.fetch(TQuery::PacketRecords).size(), TQuery::PacketRecords);
+    ASSERT_TRUE(session.canceller());
+    EXPECT_TRUE(session.canceller()->cancelNow());
+    QString error;
+    while (!q.eof())
+        q.fetch(2000, &error);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_LT(q.rowsFetched(), 300000);
+    TQuery next(session);
+    next.setSQL({"select 1 + 1"});
+    next.open();
+    const TRowPacket rows = next.fetch(5);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(FieldText(rows[0][0]), "2");
 }
 
 // A prepared statement holds one statement: the server refuses a second one in it, on the
