@@ -59,10 +59,10 @@ pair "text export, MariaDB" 2x \
 pair "text export, MariaDB, :parameter" 2x \
   "'$bin/qm_export' QMYSQL $my_args 'select * from ratio_t where id >= :low' '$work/myp.txt'" \
   "mariadb -h '$QM_MY_HOST' -P '$QM_MY_PORT' -u '$QM_MY_USER' -p'$QM_MY_PASSWORD' '$QM_MY_DB' --batch --raw -e 'select * from ratio_t where id >= 0' > '$work/myp.tsv'"
-for shape in "unbound|select * from ratio_t" "parameter|select * from ratio_t where id >= :low"; do
+for shape in "memory|select * from ratio_t" ":parameter|select * from ratio_t where id >= :low"; do
   "$bin/qm_export" QMYSQL "$QM_MY_DB" "$QM_MY_HOST" "$QM_MY_PORT" "$QM_MY_USER" "$QM_MY_PASSWORD" \
     "${shape#*|}" "$work/my.txt" 2>&1 | sed -n 's/^peak \([0-9]*\) KB/\1/p' \
-    | awk -v n="text export, MariaDB, memory, ${shape%%|*}" \
+    | awk -v n="text export, MariaDB, ${shape%%|*}" \
       '{ printf "%-34s %8.1f MB peak resident    goal: growth under 64 MB\n", n, $1 / 1024 }'
 done
 
