@@ -15,6 +15,9 @@ std::string TDecimal::fixed(int decimals) const
     int s = scale;
     if (s > decimals) {
         const int cut = s - decimals;
+        // An exponent can leave fewer digits than the scale ("5e-3"): the zeros it stands for.
+        if (d.size() < size_t(cut) + 1)
+            d.insert(d.begin(), size_t(cut) + 1 - d.size(), '0');
         const bool up = d[d.size() - size_t(cut)] >= '5';
         d.resize(d.size() - size_t(cut));
         s = decimals;
@@ -155,26 +158,98 @@ QString floatFieldText(double v, int width)
     return s;
 }
 
-bool isCanonicalNumber(const char* p, int n, bool allowFraction)
+namespace {
+
+bool isDigit(char c)
 {
-    int i = 0;
-    if (i < n && p[i] == '-')
-        ++i;
-    const int intStart = i;
-    while (i < n && p[i] >= '0' && p[i] <= '9')
-        ++i;
-    const int intLen = i - intStart;
-    if (intLen == 0 || (intLen > 1 && p[intStart] == '0'))
+    return c >= '0' && c <= '9';
+}
+
+char16_t* widen(char16_t* w, const char* from, const char* to)
+{
+    while (from < to)
+        *w++ = char16_t(*from++);
+    return w;
+}
+
+// Sign, digits and at most one point, nothing else: the form nearly every file stores. Its text is
+// written straight from the bytes, exactly as parseDecimal with fixed(0) or shortest() gives it.
+bool plainNumberText(const char* p, int n, bool integer, QChar point, QString& out)
+{
+    const char* const end = p + n;
+    const bool negative = n > 0 && p[0] == '-';
+    const char* from = p + (n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0);
+    const char* to = from;
+    while (to < end && isDigit(*to))
+        ++to;
+    const char* fracFrom = to;
+    const char* fracTo = to;
+    if (to < end && *to == '.') {
+        fracFrom = fracTo = to + 1;
+        while (fracTo < end && isDigit(*fracTo))
+            ++fracTo;
+    }
+    if (fracTo != end || (to == from && fracTo == fracFrom))
         return false;
-    if (i == n)
-        return !(intLen == 1 && p[intStart] == '0' && intStart == 1); // no "-0"
-    if (!allowFraction || p[i] != '.')
-        return false;
-    ++i;
-    const int fracStart = i;
-    while (i < n && p[i] >= '0' && p[i] <= '9')
-        ++i;
-    return i == n && i > fracStart && p[n - 1] != '0';
+    while (from < to && *from == '0')
+        ++from;
+    const qsizetype whole = to - from; // digits without leading zeros
+    if (integer) {
+        // Rounded half away from zero on the first fraction digit.
+        const bool up = fracTo > fracFrom && *fracFrom >= '5';
+        const char* nines = to; // the run of 9s a carry turns into 0s
+        while (up && nines > from && nines[-1] == '9')
+            --nines;
+        const bool carryOut = up && nines == from;
+        const bool sign = negative && (up || whole > 0);
+        out = QString(qsizetype(sign) + std::max<qsizetype>(whole + qsizetype(carryOut), 1),
+                      Qt::Uninitialized);
+        char16_t* w = reinterpret_cast<char16_t*>(out.data());
+        if (sign)
+            *w++ = u'-';
+        if (carryOut) {
+            *w++ = u'1';
+        } else if (whole == 0) {
+            *w = u'0';
+            return true;
+        }
+        w = widen(w, from, nines);
+        if (up && !carryOut)
+            w[-1] = char16_t(w[-1] + 1);
+        while (nines++ < to)
+            *w++ = u'0';
+        return true;
+    }
+    while (fracTo > fracFrom && fracTo[-1] == '0')
+        --fracTo;
+    const qsizetype fraction = fracTo - fracFrom;
+    const bool sign = negative && (whole > 0 || fraction > 0);
+    out = QString(qsizetype(sign) + std::max<qsizetype>(whole, 1) + (fraction > 0 ? fraction + 1 : 0),
+                  Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    if (sign)
+        *w++ = u'-';
+    if (whole == 0)
+        *w++ = u'0';
+    w = widen(w, from, to);
+    if (fraction > 0) {
+        *w++ = point.unicode();
+        widen(w, fracFrom, fracTo);
+    }
+    return true;
+}
+
+} // namespace
+
+QString storedNumberText(const char* p, int n, bool integer, QChar point)
+{
+    QString text;
+    if (plainNumberText(p, n, integer, point, text))
+        return text;
+    TDecimal d;
+    if (!parseDecimal(QString::fromLatin1(p, n), QLatin1Char('.'), QChar(0), d))
+        return QStringLiteral("0");
+    return decimalText(integer ? d.fixed(0) : d.shortest(), point);
 }
 
 } // namespace quillmark::dbf

@@ -30,8 +30,9 @@ QString decimalText(const std::string& s, QChar point);
 QString doubleText(double v, QChar point);
 // The shortest text of v that reads back as v, in the form that fits width characters if any.
 QString floatFieldText(double v, int width);
-// Number text that is already as we give it back (optional "-", digits without leading zeros,
-// a fraction without trailing zeros) passes through unchanged.
-bool isCanonicalNumber(const char* p, int n, bool allowFraction);
+// The text of a number field's stored bytes, blanks trimmed: the exact number, rounded to a whole
+// one when integer is set, otherwise without trailing fraction zeros, with point as the point;
+// "0" when the bytes are no number.
+QString storedNumberText(const char* p, int n, bool integer, QChar point);
 
 } // namespace quillmark::dbf

@@ -14,8 +14,22 @@ namespace quillmark::dbf {
 
 namespace {
 
+bool eightBlanks(const char* p)
+{
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    return word == 0x2020202020202020ull;
+}
+
 void trimBytes(const char*& p, int& n)
 {
+    // Fields are padded with blanks: eight at a time first.
+    while (n >= 8 && eightBlanks(p)) {
+        p += 8;
+        n -= 8;
+    }
+    while (n >= 8 && eightBlanks(p + n - 8))
+        n -= 8;
     while (n > 0 && quint8(p[0]) <= 0x20) {
         ++p;
         --n;
@@ -148,21 +162,8 @@ QString TFieldCodec::text(const TDbfField& f, const QByteArray& rec) const
     case 'C':
         return m_page->decode(p, n);
     case 'N':
-    case 'F': {
-        if (isCanonicalNumber(p, n, !(f.type == 'N' && f.decimals == 0))) {
-            QString text = QString::fromLatin1(p, n);
-            if (m_decimalPoint != u'.')
-                text.replace(QLatin1Char('.'), m_decimalPoint);
-            return text;
-        }
-        const QString text = QString::fromLatin1(p, n);
-        TDecimal d;
-        if (!parseDecimal(text, QLatin1Char('.'), QChar(0), d))
-            return QStringLiteral("0");
-        if (f.type == 'N' && f.decimals == 0)
-            return decimalText(d.fixed(0), m_decimalPoint);
-        return decimalText(d.shortest(), m_decimalPoint);
-    }
+    case 'F':
+        return storedNumberText(p, n, f.type == 'N' && f.decimals == 0, m_decimalPoint);
     case 'L':
         return (p[0] == 'T' || p[0] == 't') ? QStringLiteral("True") : QStringLiteral("False");
     case 'D':
@@ -206,9 +207,8 @@ void TFieldCodec::setText(const TDbfField& f, const QString& text, QByteArray& r
                    != std::string::npos) {
             if (f.decimals == 0)
                 throw TDbfError(notValid(text, "integer value"));
-            throw TDbfError(QStringLiteral("'%1' has more than the field's %2 decimals")
-                                .arg(text)
-                                .arg(f.decimals));
+            throw TDbfError(
+                QStringLiteral("'%1' has more than the field's %2 decimals").arg(text).arg(f.decimals));
         }
         storeDigits(f, d.fixed(f.decimals), rec);
         return;

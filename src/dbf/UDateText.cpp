@@ -27,57 +27,20 @@ bool parseInt(QStringView s, int from, int len, int& out)
     return true;
 }
 
-// Formats of digits and separators only (d, dd, M, MM, yyyy) are written without QDate::toString.
-bool isSimpleDateFormat(const QString& fmt)
+// Writes v in decimal, zero-padded to width digits; returns the end.
+char16_t* putNumber(char16_t* out, int v, int width)
 {
-    for (qsizetype i = 0; i < fmt.size();) {
-        const QChar c = fmt[i];
-        qsizetype run = 1;
-        while (i + run < fmt.size() && fmt[i + run] == c)
-            ++run;
-        if (c == u'd' || c == u'M') {
-            if (run > 2)
-                return false;
-        } else if (c == u'y') {
-            if (run != 4)
-                return false;
-        } else if (c.isLetter() || c == u'\'') {
-            return false;
-        }
-        i += run;
-    }
-    return true;
-}
-
-QString formatParts(int y, int m, int d, const QString& fmt)
-{
-    QString out;
-    out.reserve(fmt.size() + 2);
-    for (qsizetype i = 0; i < fmt.size();) {
-        const QChar c = fmt[i];
-        qsizetype run = 1;
-        while (i + run < fmt.size() && fmt[i + run] == c)
-            ++run;
-        if (c == u'd')
-            appendNumber(out, d, int(run));
-        else if (c == u'M')
-            appendNumber(out, m, int(run));
-        else if (c == u'y')
-            appendNumber(out, y, 4);
-        else
-            out.append(QStringView(fmt).mid(i, run));
-        i += run;
-    }
+    char16_t buf[12];
+    int n = 0;
+    do {
+        buf[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i)
+        *out++ = u'0';
+    while (n > 0)
+        *out++ = buf[--n];
     return out;
-}
-
-QString formatDate(const QDate& date, const QString& fmt, bool simple)
-{
-    if (!simple)
-        return date.toString(fmt);
-    int y, m, d;
-    date.getDate(&y, &m, &d);
-    return formatParts(y, m, d, fmt);
 }
 
 } // namespace
@@ -121,20 +84,6 @@ bool parseIso(QStringView s, QDate& date, QTime& time, bool& hasTime)
     return time.isValid();
 }
 
-void appendNumber(QString& out, int v, int width)
-{
-    char buf[12];
-    int n = 0;
-    do {
-        buf[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    for (int i = n; i < width; ++i)
-        out += QLatin1Char('0');
-    while (n > 0)
-        out += QLatin1Char(buf[--n]);
-}
-
 void TDateFormats::takeLocale(const QLocale& locale)
 {
     m_formats.clear();
@@ -150,12 +99,111 @@ void TDateFormats::takeLocale(const QLocale& locale)
             m_formats << shortFormat;
     }
     m_format = m_formats.first();
-    m_simple = isSimpleDateFormat(m_format);
+    m_simple = compile(m_format);
+}
+
+// Days, months (numbers or names), four-digit years, quoted and other non-letter text are written
+// by the parts; any other format goes through QDate::toString.
+bool TDateFormats::compile(const QString& fmt)
+{
+    m_parts.clear();
+    for (int m = 1; m <= 12; ++m) {
+        m_monthNames[0][m - 1] = QLocale::c().monthName(m, QLocale::ShortFormat);
+        m_monthNames[1][m - 1] = QLocale::c().monthName(m, QLocale::LongFormat);
+    }
+    int length = 0;
+    for (qsizetype i = 0; i < fmt.size();) {
+        const QChar c = fmt[i];
+        qsizetype run = 1;
+        while (i + run < fmt.size() && fmt[i + run] == c)
+            ++run;
+        if (c == u'\'') {
+            // 'text' alone; doubled quotes and open ends are QDate::toString's
+            const qsizetype close = fmt.indexOf(u'\'', i + 1);
+            if (run != 1 || close < 0 || (close + 1 < fmt.size() && fmt[close + 1] == u'\''))
+                return false;
+            m_parts.push_back({'t', 0, fmt.mid(i + 1, close - i - 1)});
+            length += int(close - i - 1);
+            i = close + 1;
+            continue;
+        }
+        if ((c == u'd' || c == u'M') && run <= 2)
+            m_parts.push_back({char(c.unicode()), int(run), {}});
+        else if (c == u'M' && run <= 4)
+            m_parts.push_back({'N', int(run), {}});
+        else if (c == u'y' && run == 4)
+            m_parts.push_back({'y', 4, {}});
+        else if (c.isLetter())
+            return false;
+        else
+            m_parts.push_back({'t', 0, fmt.mid(i, run)});
+        length += m_parts.back().kind == 't' ? int(run) : 10;
+        i += run;
+    }
+    return length <= MaxLength;
+}
+
+int TDateFormats::write(char16_t* out, int y, int m, int d) const
+{
+    char16_t* w = out;
+    for (const TPart& part : m_parts) {
+        switch (part.kind) {
+        case 'd':
+            w = putNumber(w, d, part.width);
+            break;
+        case 'M':
+            w = putNumber(w, m, part.width);
+            break;
+        case 'y':
+            w = putNumber(w, y, 4);
+            break;
+        default: {
+            const QString& text = part.kind == 'N' ? m_monthNames[part.width - 3][m - 1] : part.text;
+            std::char_traits<char16_t>::copy(w, reinterpret_cast<const char16_t*>(text.constData()),
+                                             size_t(text.size()));
+            w += text.size();
+        }
+        }
+    }
+    return int(w - out);
+}
+
+// The same from the eight stored digits of a four-digit year, which need no arithmetic.
+int TDateFormats::writeDigits(char16_t* out, const char* raw, int m) const
+{
+    char16_t* w = out;
+    for (const TPart& part : m_parts) {
+        if (part.kind == 'd' || part.kind == 'M') {
+            const char* two = raw + (part.kind == 'M' ? 4 : 6);
+            if (part.width == 2 || two[0] != '0')
+                *w++ = char16_t(two[0]);
+            *w++ = char16_t(two[1]);
+        } else if (part.kind == 'y') {
+            for (int i = 0; i < 4; ++i)
+                *w++ = char16_t(raw[i]);
+        } else {
+            const QString& text = part.kind == 'N' ? m_monthNames[part.width - 3][m - 1] : part.text;
+            std::char_traits<char16_t>::copy(w, reinterpret_cast<const char16_t*>(text.constData()),
+                                             size_t(text.size()));
+            w += text.size();
+        }
+    }
+    return int(w - out);
+}
+
+QString TDateFormats::written(int y, int m, int d) const
+{
+    char16_t buf[MaxLength];
+    return QString(reinterpret_cast<const QChar*>(buf), write(buf, y, m, d));
 }
 
 QString TDateFormats::format(const QDate& date) const
 {
-    return formatDate(date, m_format, m_simple);
+    int y, m, d;
+    date.getDate(&y, &m, &d);
+    if (!m_simple || y < 0 || y > 99999999)
+        return date.toString(m_format);
+    return written(y, m, d);
 }
 
 QString TDateFormats::storedText(const char* raw, int avail) const
@@ -173,8 +221,10 @@ QString TDateFormats::storedText(const char* raw, int avail) const
             const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
             const int m = v[4] * 10 + v[5];
             const int d = v[6] * 10 + v[7];
-            if (y >= 1000 && QDate::isValid(y, m, d))
-                return formatParts(y, m, d, m_format);
+            if (y >= 1000 && QDate::isValid(y, m, d)) {
+                char16_t buf[MaxLength];
+                return QString(reinterpret_cast<const QChar*>(buf), writeDigits(buf, raw, m));
+            }
         }
     }
     const QDate date = storedDate(raw, avail);
@@ -212,6 +262,36 @@ bool TDateFormats::parse(QStringView text, QDate& date, QTime& time) const
     return false;
 }
 
+QString TDateFormats::timestampText(const QDate& date, int msOfDay) const
+{
+    const QTime time = QTime::fromMSecsSinceStartOfDay(msOfDay);
+    int y, m, d;
+    date.getDate(&y, &m, &d);
+    char16_t buf[MaxLength + 16];
+    char16_t* w = buf;
+    if (m_simple && y >= 0 && y <= 99999999) {
+        w += write(w, y, m, d);
+    } else {
+        const QString day = date.toString(m_format);
+        if (day.size() > MaxLength)
+            return day + QLatin1Char(' ') + time.toString(time.msec() ? u"HH:mm:ss.zzz" : u"HH:mm:ss");
+        std::char_traits<char16_t>::copy(w, reinterpret_cast<const char16_t*>(day.constData()),
+                                         size_t(day.size()));
+        w += day.size();
+    }
+    *w++ = u' ';
+    w = putNumber(w, time.hour(), 2);
+    *w++ = u':';
+    w = putNumber(w, time.minute(), 2);
+    *w++ = u':';
+    w = putNumber(w, time.second(), 2);
+    if (time.msec()) {
+        *w++ = u'.';
+        w = putNumber(w, time.msec(), 3);
+    }
+    return QString(reinterpret_cast<const QChar*>(buf), w - buf);
+}
+
 QString timestampText(double ms, const TDateFormats& formats)
 {
     if (!std::isfinite(ms) || ms < MsPerDay || ms > 3.2e17)
@@ -222,19 +302,7 @@ QString timestampText(double ms, const TDateFormats& formats)
     const QDate date = QDate::fromJulianDay(FirstDay + days - 1);
     if (!date.isValid())
         return {};
-    const QTime time = QTime::fromMSecsSinceStartOfDay(msOfDay);
-    QString out = formats.format(date);
-    out += QLatin1Char(' ');
-    appendNumber(out, time.hour(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.minute(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.second(), 2);
-    if (time.msec()) {
-        out += QLatin1Char('.');
-        appendNumber(out, time.msec(), 3);
-    }
-    return out;
+    return formats.timestampText(date, msOfDay);
 }
 
 double timestampMs(const QDate& date, const QTime& time)

@@ -7,12 +7,12 @@
 #include <QStringView>
 #include <QTime>
 
+#include <vector>
+
 namespace quillmark::dbf {
 
 // yyyy-MM-dd, optionally followed by T or a blank and HH:mm[:ss[.zzz]].
 bool parseIso(QStringView s, QDate& date, QTime& time, bool& hasTime);
-// Appends v in decimal, zero-padded to width digits.
-void appendNumber(QString& out, int v, int width);
 
 // The user's date formats, taken from a locale: the first is the one written, all are read.
 class TDateFormats {
@@ -21,12 +21,28 @@ public:
     QString format(const QDate& date) const;
     // The text of a date field's stored bytes (see storedDate); empty when no date is stored.
     QString storedText(const char* raw, int avail) const;
+    // The text of a dBase 7 timestamp: the date, then HH:mm:ss and .zzz when there are milliseconds.
+    QString timestampText(const QDate& date, int msOfDay) const;
     // "date" or "date time" in one of the formats, or ISO 8601; time stays 00:00 without one.
     bool parse(QStringView text, QDate& date, QTime& time) const;
 
 private:
+    // The written format as pieces, so that a date's text is written into one buffer.
+    struct TPart {
+        char kind; // 'd' day, 'M' month, 'N' month name, 'y' year, 't' text
+        int width; // digits at least, for 'd' and 'M'; for 'N' 3 (short) or 4 (long)
+        QString text;
+    };
+    static constexpr int MaxLength = 96; // of a date's text written through the parts
+    bool compile(const QString& fmt);
+    int write(char16_t* out, int y, int m, int d) const; // MaxLength at most
+    int writeDigits(char16_t* out, const char* raw, int m) const;
+    QString written(int y, int m, int d) const;
+
     QString m_format;
-    bool m_simple = false; // digits and separators only: written without QDate::toString
+    bool m_simple = false; // m_parts write the format: no QDate::toString
+    std::vector<TPart> m_parts;
+    QString m_monthNames[2][12]; // short and long, in the C locale as QDate::toString gives them
     QStringList m_formats;
 };
 
