@@ -1,6 +1,9 @@
 // The DBF engine as a whole process, for timing beside bench/ratio/dbf_ref.c on the same file:
 //   qm_dbf write N FILE   the layout dbf_ref writes, through the engine's field texts
-//   qm_dbf read FILE      every record's field texts, as the loader and the grid take them
+//   qm_dbf read FILE      every record's fields as the load takes them into a table of the file's
+//                         own types (data/ULoadData): whole numbers and ISO dates without a text,
+//                         the other fields as their texts
+//   qm_dbf text FILE      every field's text
 #include "dbf/UTableEngine.h"
 
 #include <QDate>
@@ -9,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace quillmark::dbf;
 
@@ -44,19 +48,36 @@ static int writeFile(int records, const QString& path)
     return 0;
 }
 
-static int readFile(const QString& path)
+static int readFile(const QString& path, bool values)
 {
     const QFileInfo info(path);
     TTableEngine in;
     in.setFilePath(info.absolutePath());
     in.setTableName(info.fileName());
     in.open();
-    qint64 chars = 0, count = 0;
-    for (; !in.eof(); in.next(), ++count)
-        for (int f = 0; f < in.fieldCount(); ++f)
-            chars += in.fieldText(f).size();
+    enum { Text, WholeNumber, Date };
+    std::vector<int> take;
+    for (int f = 0; f < in.fieldCount(); ++f) {
+        const int type = in.fieldType(f);
+        const bool whole = type == dtSmallint || type == dtInteger || type == dtLargeint;
+        const bool isoDate = type == dtDate && in.dateFormat() == QLatin1String("yyyy-MM-dd");
+        take.push_back(!values ? Text : whole ? WholeNumber : isoDate ? Date : Text);
+    }
+    qint64 chars = 0, count = 0, sum = 0;
+    for (; !in.eof(); in.next(), ++count) {
+        for (int f = 0; f < in.fieldCount(); ++f) {
+            qint64 v;
+            QDate d;
+            if (take[size_t(f)] == WholeNumber && in.fieldWholeNumber(f, v))
+                sum += v;
+            else if (take[size_t(f)] == Date && in.fieldDate(f, d))
+                sum += d.toJulianDay();
+            else
+                chars += in.fieldText(f).size();
+        }
+    }
     in.close();
-    std::printf("records %lld, characters %lld\n", count, chars);
+    std::printf("records %lld, characters %lld, values %lld\n", count, chars, sum);
     return 0;
 }
 
@@ -65,12 +86,12 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::strcmp(argv[1], "write") == 0)
             return writeFile(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
-        if (argc == 3 && std::strcmp(argv[1], "read") == 0)
-            return readFile(QString::fromLocal8Bit(argv[2]));
+        if (argc == 3 && (std::strcmp(argv[1], "read") == 0 || std::strcmp(argv[1], "text") == 0))
+            return readFile(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[1], "read") == 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: qm_dbf write N FILE | qm_dbf read FILE\n");
+    std::fprintf(stderr, "usage: qm_dbf write N FILE | qm_dbf read FILE | qm_dbf text FILE\n");
     return 2;
 }

@@ -10,7 +10,7 @@ namespace quillmark {
 
 namespace {
 
-template <typename F>
+template<typename F>
 auto engine(F&& f)
 {
     try {
@@ -65,6 +65,21 @@ int TDbfReader::findField(const QString& name) const
 QString TDbfReader::fieldText(int index) const
 {
     return engine([&] { return m_table->fieldText(index); });
+}
+
+bool TDbfReader::fieldWholeNumber(int index, qint64& value) const
+{
+    return engine([&] { return m_table->fieldWholeNumber(index, value); });
+}
+
+bool TDbfReader::fieldDate(int index, QDate& value) const
+{
+    return engine([&] { return m_table->fieldDate(index, value); });
+}
+
+QString TDbfReader::dateFormat() const
+{
+    return m_table->dateFormat();
 }
 
 } // namespace quillmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -7,7 +8,9 @@
 
 namespace quillmark {
 
-namespace dbf { class TTableEngine; }
+namespace dbf {
+class TTableEngine;
+}
 
 // The load's side of the DBF engine: a table read record by record, its fields found by name.
 // Throws TError.
@@ -16,7 +19,7 @@ public:
     using TMessageHandler = std::function<void(const QString&)>;
 
     TDbfReader();
-    ~TDbfReader();   // closes
+    ~TDbfReader(); // closes
     TDbfReader(const TDbfReader&) = delete;
     TDbfReader& operator=(const TDbfReader&) = delete;
 
@@ -25,8 +28,13 @@ public:
     void close();
     bool eof() const;
     void next();
-    int findField(const QString& name) const;   // -1 when none; letter case ignored
+    int findField(const QString& name) const; // -1 when none; letter case ignored
     QString fieldText(int index) const;
+    // The value fieldText stands for, read without its text where the engine can: a number field
+    // without decimals as a whole number, a date field as its date; false otherwise.
+    bool fieldWholeNumber(int index, qint64& value) const;
+    bool fieldDate(int index, QDate& value) const;
+    QString dateFormat() const; // the format of fieldText's dates
 
 private:
     std::unique_ptr<dbf::TTableEngine> m_table;

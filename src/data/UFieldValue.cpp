@@ -22,11 +22,6 @@ QString notValid(const QString& text, const char* what)
     return QLatin1Char('\'') + text + QStringLiteral("' is not a valid ") + QLatin1String(what);
 }
 
-bool isIntegerType(int t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
-}
-
 bool isDecimalType(int t)
 {
     return t == ftBCD || t == ftFMTBcd || t == ftCurrency;
@@ -165,7 +160,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
         return {};
     const QLocale locale; // the system's unless the program set another
     const QString s = text.trimmed();
-    const bool typed = isIntegerType(t) || isDecimalType(t) || IsBinaryFieldType(t) || t == ftFloat
+    const bool typed = IsIntegerFieldType(t) || isDecimalType(t) || IsBinaryFieldType(t) || t == ftFloat
                        || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
     if (!typed) {
         // Refused rather than cut: a silently shortened value is lost data.
@@ -183,7 +178,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
     if (s.isEmpty())
         return {};
     bool ok = false;
-    if (isIntegerType(t)) {
+    if (IsIntegerFieldType(t)) {
         // The database checks the range of its own type.
         const qlonglong v = s.toLongLong(&ok);
         if (!ok)

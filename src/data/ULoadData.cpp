@@ -5,6 +5,8 @@
 #include "data/TClientDataSet.h"
 #include "data/TCsvParser.h"
 #include "data/TDbfReader.h"
+#include "data/UFieldValue.h"
+#include "db/UFieldType.h"
 #include "dbf/TCodePage.h"
 
 #include <QFile>
@@ -74,7 +76,10 @@ QString readField(const QString& name)
 // no half-filled row behind for a later Apply to store.
 class TRowInProgress {
 public:
-    explicit TRowInProgress(TClientDataSet& rows) : m_rows(rows), m_row(rows.appendRow()) {}
+    explicit TRowInProgress(TClientDataSet& rows)
+        : m_rows(rows)
+        , m_row(rows.appendRow())
+    {}
     ~TRowInProgress()
     {
         if (!m_posted)
@@ -99,7 +104,10 @@ private:
 // multi-byte UTF-8 sequence, so each line decodes on its own.
 class TFileLines {
 public:
-    TFileLines(QFile& file, bool dos) : m_file(file), m_dos(dos) {}
+    TFileLines(QFile& file, bool dos)
+        : m_file(file)
+        , m_dos(dos)
+    {}
     bool atEnd() const { return m_file.atEnd(); }
     qint64 number() const { return m_number; }
     QByteArray nextBytes()
@@ -157,7 +165,10 @@ void checkUtf8(const QString& fileName)
 // ends the row too, as in a file saved with other line ends.
 class TTextRows {
 public:
-    TTextRows(TFileLines& lines, const QList<TColumn>& columns) : m_lines(lines), m_columns(columns) {}
+    TTextRows(TFileLines& lines, const QList<TColumn>& columns)
+        : m_lines(lines)
+        , m_columns(columns)
+    {}
     bool atEnd() const { return m_pos >= m_chars.size() && m_lines.atEnd(); }
     TChars next()
     {
@@ -227,18 +238,50 @@ void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
     }
 }
 
+// How a field's value is taken: from its text, as a user's text is read, or, where that gives the
+// same value, straight from the stored bytes without a text made only to be read again.
+enum class TTake { Text, WholeNumber, Date };
+
+TTake takeFor(const TFieldDef& target, const TDbfReader& table)
+{
+    if (IsIntegerFieldType(target.DataType))
+        return TTake::WholeNumber;
+    // An ISO date text is read back as ISO first, whatever the locale; a date field holds at
+    // most four digits of year, so every date it gives has such a text.
+    if (target.DataType == ftDate && table.dateFormat() == QLatin1String("yyyy-MM-dd"))
+        return TTake::Date;
+    return TTake::Text;
+}
+
+QVariant dbfValue(const TFieldDef& target, TTake take, const TDbfReader& table, int source)
+{
+    if (take == TTake::WholeNumber) {
+        qint64 v;
+        if (table.fieldWholeNumber(source, v))
+            return qlonglong(v);
+    } else if (take == TTake::Date) {
+        QDate d;
+        if (table.fieldDate(source, d))
+            return d;
+    }
+    return FieldValueFromText(target, trimBlanks(table.fieldText(source)));
+}
+
 void loadDbf(TClientDataSet& rows, const QString& fileName, const TDbfReader::TMessageHandler& onMessage)
 {
     TDbfReader table;
     table.open(fileName, onMessage);
     const QList<TFieldDef>& fields = rows.fields();
+    QList<TTake> takes;
+    for (const TFieldDef& field : fields)
+        takes << takeFor(field, table);
     while (!table.eof()) {
         TRowInProgress building(rows);
         for (int f = 0; f < fields.size(); ++f) {
             const int source = table.findField(fields[f].Name);
             if (source < 0)
                 throw TError(readField(fields[f].Name));
-            rows.setFieldText(building.row(), f, trimBlanks(table.fieldText(source)));
+            rows.setFieldValue(building.row(), f, dbfValue(fields[f], takes[f], table, source));
         }
         building.post();
         table.next();

@@ -18,6 +18,12 @@ inline bool IsNumericFieldType(int t)
            || t == ftBCD || t == ftAutoInc || t == ftLargeint || t == ftFMTBcd;
 }
 
+// Whole numbers, held as qlonglong.
+inline bool IsIntegerFieldType(int t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
+}
+
 // Values held as bytes: blobs, byte strings and OLE fields.
 inline bool IsBinaryFieldType(int t)
 {

@@ -172,31 +172,52 @@ char16_t* widen(char16_t* w, const char* from, const char* to)
     return w;
 }
 
-// Sign, digits and at most one point, nothing else: the form nearly every file stores. Its text is
-// written straight from the bytes, exactly as parseDecimal with fixed(0) or shortest() gives it.
+// Sign, digits and at most one point, nothing else: the form nearly every file stores.
+struct TPlainNumber {
+    bool negative = false;
+    const char* from = nullptr; // whole digits without leading zeros
+    const char* to = nullptr;
+    const char* fracFrom = nullptr;
+    const char* fracTo = nullptr;
+
+    bool scan(const char* p, int n)
+    {
+        const char* const end = p + n;
+        negative = n > 0 && p[0] == '-';
+        from = p + (n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0);
+        to = from;
+        while (to < end && isDigit(*to))
+            ++to;
+        fracFrom = fracTo = to;
+        if (to < end && *to == '.') {
+            fracFrom = fracTo = to + 1;
+            while (fracTo < end && isDigit(*fracTo))
+                ++fracTo;
+        }
+        if (fracTo != end || (to == from && fracTo == fracFrom))
+            return false;
+        while (from < to && *from == '0')
+            ++from;
+        return true;
+    }
+    // Rounded half away from zero on the first fraction digit, as fixed(0) rounds.
+    bool roundsUp() const { return fracTo > fracFrom && *fracFrom >= '5'; }
+};
+
+// Its text written straight from the bytes, exactly as parseDecimal with fixed(0) or shortest() gives it.
 bool plainNumberText(const char* p, int n, bool integer, QChar point, QString& out)
 {
-    const char* const end = p + n;
-    const bool negative = n > 0 && p[0] == '-';
-    const char* from = p + (n > 0 && (p[0] == '-' || p[0] == '+') ? 1 : 0);
-    const char* to = from;
-    while (to < end && isDigit(*to))
-        ++to;
-    const char* fracFrom = to;
-    const char* fracTo = to;
-    if (to < end && *to == '.') {
-        fracFrom = fracTo = to + 1;
-        while (fracTo < end && isDigit(*fracTo))
-            ++fracTo;
-    }
-    if (fracTo != end || (to == from && fracTo == fracFrom))
+    TPlainNumber number;
+    if (!number.scan(p, n))
         return false;
-    while (from < to && *from == '0')
-        ++from;
+    const bool negative = number.negative;
+    const char* const from = number.from;
+    const char* const to = number.to;
+    const char* const fracFrom = number.fracFrom;
+    const char* fracTo = number.fracTo;
     const qsizetype whole = to - from; // digits without leading zeros
     if (integer) {
-        // Rounded half away from zero on the first fraction digit.
-        const bool up = fracTo > fracFrom && *fracFrom >= '5';
+        const bool up = number.roundsUp();
         const char* nines = to; // the run of 9s a carry turns into 0s
         while (up && nines > from && nines[-1] == '9')
             --nines;
@@ -240,6 +261,20 @@ bool plainNumberText(const char* p, int n, bool integer, QChar point, QString& o
 }
 
 } // namespace
+
+bool storedWholeNumber(const char* p, int n, qint64& value)
+{
+    TPlainNumber number;
+    if (!number.scan(p, n) || number.to - number.from > 18)
+        return false;
+    qint64 v = 0;
+    for (const char* c = number.from; c < number.to; ++c)
+        v = v * 10 + (*c - '0');
+    if (number.roundsUp())
+        ++v;
+    value = number.negative ? -v : v;
+    return true;
+}
 
 QString storedNumberText(const char* p, int n, bool integer, QChar point)
 {

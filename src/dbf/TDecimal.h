@@ -34,5 +34,8 @@ QString floatFieldText(double v, int width);
 // one when integer is set, otherwise without trailing fraction zeros, with point as the point;
 // "0" when the bytes are no number.
 QString storedNumberText(const char* p, int n, bool integer, QChar point);
+// The whole number storedNumberText gives with integer set, when the bytes are plain digits that
+// fit; false otherwise.
+bool storedWholeNumber(const char* p, int n, qint64& value);
 
 } // namespace quillmark::dbf

@@ -186,6 +186,24 @@ bool TFieldCodec::isNull(const TDbfField& f, const QByteArray& rec) const
     return n == 0;
 }
 
+bool TFieldCodec::wholeNumber(const TDbfField& f, const QByteArray& rec, qint64& value)
+{
+    if (f.type != 'N' || f.decimals != 0)
+        return false;
+    const char* p = rec.constData() + f.offset;
+    int n = available(f, rec);
+    trimBytes(p, n);
+    return n > 0 && storedWholeNumber(p, n, value);
+}
+
+bool TFieldCodec::date(const TDbfField& f, const QByteArray& rec, QDate& value)
+{
+    if (f.type != 'D')
+        return false;
+    value = storedDate(rec.constData() + f.offset, available(f, rec));
+    return value.isValid();
+}
+
 void TFieldCodec::setText(const TDbfField& f, const QString& text, QByteArray& rec) const
 {
     switch (f.type) {

@@ -25,6 +25,11 @@ public:
 
     QString text(const TDbfField& f, const QByteArray& rec) const; // empty for no value; not memo
     bool isNull(const TDbfField& f, const QByteArray& rec) const;  // not memo
+    // The value text() stands for, straight from the bytes: a number field without decimals as a
+    // whole number, a date field as its date. False for other fields, no value, or other bytes.
+    static bool wholeNumber(const TDbfField& f, const QByteArray& rec, qint64& value);
+    static bool date(const TDbfField& f, const QByteArray& rec, QDate& value);
+    QString dateFormat() const { return m_dates.written(); }
     // A non-empty text into a field that is not a memo. Throws TDbfError when it does not fit the type.
     void setText(const TDbfField& f, const QString& text, QByteArray& rec) const;
 

@@ -19,6 +19,7 @@ class TDateFormats {
 public:
     void takeLocale(const QLocale& locale);
     QString format(const QDate& date) const;
+    QString written() const { return m_format; }
     // The text of a date field's stored bytes (see storedDate); empty when no date is stored.
     QString storedText(const char* raw, int avail) const;
     // The text of a dBase 7 timestamp: the date, then HH:mm:ss and .zzz when there are milliseconds.

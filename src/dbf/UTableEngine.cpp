@@ -224,6 +224,16 @@ QString TTableEngine::fieldText(int index) const
     return m_codec.text(f, m_rec);
 }
 
+bool TTableEngine::fieldWholeNumber(int index, qint64& value) const
+{
+    return TFieldCodec::wholeNumber(descOf(index), m_rec, value);
+}
+
+bool TTableEngine::fieldDate(int index, QDate& value) const
+{
+    return TFieldCodec::date(descOf(index), m_rec, value);
+}
+
 void TTableEngine::setFieldBytes(int index, const QByteArray& data)
 {
     const TDbfField& f = descOf(index);

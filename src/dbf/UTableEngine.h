@@ -54,6 +54,10 @@ public:
     int findField(const QString& name) const; // -1 when there is none; letter case ignored
 
     QString fieldText(int index) const; // empty for no value
+    // What fieldText stands for, without its text: see TFieldCodec::wholeNumber and date.
+    bool fieldWholeNumber(int index, qint64& value) const;
+    bool fieldDate(int index, QDate& value) const;
+    QString dateFormat() const { return m_codec.dateFormat(); } // the one fieldText writes, once open
     bool fieldIsNull(int index) const;
     void setFieldText(int index, const QString& text); // in the user's formats; empty clears
     QByteArray fieldBytes(int index) const;            // memo, blob and picture data as stored

@@ -74,8 +74,8 @@ TEST_F(DbfFieldText, ZeroWithAnExponentBelowTheDecimalsIsWrittenAsZero)
     EXPECT_EQ(readAll(path("w.dbf")).mid(32 + 32 + 1 + 1, 12), QByteArray("        0.00"));
 }
 
-// The text written straight from the bytes against the exact decimal it stands for, over every
-// short string of the characters that matter.
+// The text written straight from the bytes against the exact decimal it stands for, and the whole
+// number read without a text against that text, over every short string of the characters that matter.
 TEST(DbfNumberText, EveryShortFormReadsAsItsExactDecimal)
 {
     const char alphabet[] = "059-+.e ";
@@ -99,6 +99,10 @@ TEST(DbfNumberText, EveryShortFormReadsAsItsExactDecimal)
                         << "'" << latin.toStdString() << "' integer " << integer;
                 }
             }
+            qint64 whole = 0;
+            if (storedWholeNumber(s, length, whole))
+                ASSERT_EQ(whole, storedNumberText(s, length, true, QLatin1Char('.')).toLongLong())
+                    << "'" << latin.toStdString() << "'";
         }
     }
 }
