@@ -273,12 +273,15 @@ void loadDbf(TClientDataSet& rows, const QString& fileName, const TDbfReader::TM
     table.open(fileName, onMessage);
     const QList<TFieldDef>& fields = rows.fields();
     QList<TTake> takes;
-    for (const TFieldDef& field : fields)
+    QList<int> sources; // -1 for none: the first record fails on it
+    for (const TFieldDef& field : fields) {
         takes << takeFor(field, table);
+        sources << table.findField(field.Name);
+    }
     while (!table.eof()) {
         TRowInProgress building(rows);
         for (int f = 0; f < fields.size(); ++f) {
-            const int source = table.findField(fields[f].Name);
+            const int source = sources[f];
             if (source < 0)
                 throw TError(readField(fields[f].Name));
             rows.setFieldValue(building.row(), f, dbfValue(fields[f], takes[f], table, source));

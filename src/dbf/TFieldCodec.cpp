@@ -149,28 +149,32 @@ QString TFieldCodec::text(const TDbfField& f, const QByteArray& rec) const
 {
     const int avail = available(f, rec);
     const char* raw = rec.constData() + f.offset;
-    if (f.isBinary())
+    switch (f.type) {
+    case 'D':
+        return m_dates.storedText(raw, avail);
+    case '+':
+    case 'I':
+    case 'O':
+    case '@':
         return binaryText(f, raw, avail, m_decimalPoint, m_dates);
-    if (f.isMemo())
-        return {};
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'L':
+        break;
+    default:
+        return {}; // memo fields and unknown letters
+    }
     const char* p = raw;
     int n = avail;
     trimBytes(p, n);
     if (n == 0)
         return {};
-    switch (f.type) {
-    case 'C':
+    if (f.type == 'C')
         return m_page->decode(p, n);
-    case 'N':
-    case 'F':
-        return storedNumberText(p, n, f.type == 'N' && f.decimals == 0, m_decimalPoint);
-    case 'L':
+    if (f.type == 'L')
         return (p[0] == 'T' || p[0] == 't') ? QStringLiteral("True") : QStringLiteral("False");
-    case 'D':
-        return m_dates.storedText(raw, avail);
-    default:
-        return {};
-    }
+    return storedNumberText(p, n, f.type == 'N' && f.decimals == 0, m_decimalPoint);
 }
 
 bool TFieldCodec::isNull(const TDbfField& f, const QByteArray& rec) const

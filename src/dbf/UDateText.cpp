@@ -312,6 +312,14 @@ double timestampMs(const QDate& date, const QTime& time)
 
 QDate storedDate(const char* raw, int avail)
 {
+    // Eight digits with a month and a day, as nearly every file stores them.
+    if (avail >= 8 && std::all_of(raw, raw + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+        const int m = (raw[4] - '0') * 10 + (raw[5] - '0');
+        const int d = (raw[6] - '0') * 10 + (raw[7] - '0');
+        if (m > 0 && d > 0)
+            return QDate((raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0'),
+                         m, d);
+    }
     // Characters 1 to 4 of the field as stored: a one- or two-digit year takes the window.
     auto number = [&](int from, int len, int& value, int& digits) {
         const char* q = raw + std::min(from, avail);

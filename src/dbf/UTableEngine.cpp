@@ -166,11 +166,9 @@ void TTableEngine::post()
     m_state = TState::Browse;
 }
 
-const TDbfField& TTableEngine::descOf(int index) const
+void TTableEngine::outOfBounds(int index)
 {
-    if (index < 0 || index >= int(m_fieldList.size()))
-        throw TDbfError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_table.fields()[size_t(m_fieldList[size_t(index)].desc)];
+    throw TDbfError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 QString TTableEngine::fieldName(int index) const

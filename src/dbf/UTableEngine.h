@@ -71,7 +71,13 @@ private:
     };
     enum class TState { Inactive, Browse, Insert };
 
-    const TDbfField& descOf(int index) const;
+    const TDbfField& descOf(int index) const
+    {
+        if (index < 0 || size_t(index) >= m_fieldList.size())
+            outOfBounds(index);
+        return m_table.fields()[size_t(m_fieldList[size_t(index)].desc)];
+    }
+    [[noreturn]] static void outOfBounds(int index);
     void seekLive(quint32 from);
 
     QString m_tableName;
