@@ -48,12 +48,13 @@ bool exactDecimal(const QString& text, QChar point, QString& out)
     bool digits = false;
     bool pointSeen = false;
     for (; i < s.size(); ++i) {
-        const QChar c = s[i];
+        const QChar c = s.at(i); // reading through at() leaves the shared text uncopied
         if (c >= u'0' && c <= u'9') {
             digits = true;
         } else if ((c == u'.' || c == point) && !pointSeen) {
             pointSeen = true;
-            s[i] = u'.';
+            if (c != u'.')
+                s[i] = u'.';
         } else {
             return false;
         }
@@ -158,7 +159,6 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
     const int t = field.DataType;
     if (text.isEmpty())
         return {};
-    const QLocale locale; // the system's unless the program set another
     const QString s = text.trimmed();
     const bool typed = IsIntegerFieldType(t) || isDecimalType(t) || IsBinaryFieldType(t) || t == ftFloat
                        || t == ftBoolean || t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
@@ -185,6 +185,7 @@ QVariant FieldValueFromText(const TFieldDef& field, const QString& text)
             throw TError(notValid(text, "integer value"));
         return v;
     }
+    const QLocale locale; // the system's unless the program set another; not needed above
     if (isDecimalType(t)) {
         QString exact;
         if (!exactDecimal(s, localePoint(locale), exact))
