@@ -63,7 +63,8 @@ TEST(LoadDbfValues, WholeNumbersAndDatesAreTheValuesOfTheirTexts)
     TSession session;
     TClientDataSet rows{session};
     OpenSqliteFile(session, dir.filePath("t.db"));
-    QSqlQuery(session.db()).exec("create table vals (ID integer, DAY date, AMOUNT decimal(12,2), N2 integer)");
+    QSqlQuery(session.db())
+        .exec("create table vals (ID integer, DAY date, AMOUNT decimal(12,2), N2 integer)");
     rows.setStatement({QStringLiteral("select * from"), QStringLiteral("vals"), QString(), QString()});
     rows.open();
     ASSERT_TRUE(IsIntegerFieldType(rows.fields()[0].DataType));
@@ -71,13 +72,34 @@ TEST(LoadDbfValues, WholeNumbersAndDatesAreTheValuesOfTheirTexts)
 
     // ID N(20,0), DAY D, AMOUNT N(8,2), N2 N(6,0): every stored form the engine reads in a record.
     const QList<QByteArray> records = {
-        "                  12" "20240229" "-5000.50" "    12",
-        "               -0012" "00990101" "   -0.00" "  12.5",
-        "                12.5" "  990615" "      .5" " -12.5",
-        "                -0.4" "20240230" "********" "  -0.4",
-        " 1234567890123456789" "        " "  1.5e-1" "  5e-1",
-        "  999999999999999999" "ABCDEFGH" "        " "******",
-        "-999999999999999999 " "19991231" "   1e2  " "      ",
+        "                  12"
+        "20240229"
+        "-5000.50"
+        "    12",
+        "               -0012"
+        "00990101"
+        "   -0.00"
+        "  12.5",
+        "                12.5"
+        "  990615"
+        "      .5"
+        " -12.5",
+        "                -0.4"
+        "20240230"
+        "********"
+        "  -0.4",
+        " 1234567890123456789"
+        "        "
+        "  1.5e-1"
+        "  5e-1",
+        "  999999999999999999"
+        "ABCDEFGH"
+        "        "
+        "******",
+        "-999999999999999999 "
+        "19991231"
+        "   1e2  "
+        "      ",
     };
     const QString path = dir.filePath("vals.dbf");
     {
@@ -98,7 +120,8 @@ TEST(LoadDbfValues, WholeNumbersAndDatesAreTheValuesOfTheirTexts)
             const QVariant expected = FieldValueFromText(rows.fields()[c], table.fieldText(c));
             const QVariant got = rows.value(r, c);
             EXPECT_EQ(got.metaType(), expected.metaType()) << "record " << r << " field " << c;
-            EXPECT_EQ(got, expected) << "record " << r << " field " << c << ": " << table.fieldText(c).toStdString();
+            EXPECT_EQ(got, expected) << "record " << r << " field " << c << ": "
+                                     << table.fieldText(c).toStdString();
         }
     }
 }
