@@ -35,7 +35,9 @@ private:
     void moveWindowLocked(qint64 pos, bool load);
     [[noreturn]] void fail(const QString& what) const;
 
-    static constexpr qint64 WindowSize = 1 << 20;
+    // Small enough that a window the system just copied in is still in the cache when its
+    // records are read: a 1 MB window read a quarter slower.
+    static constexpr qint64 WindowSize = 1 << 16;
 
     std::mutex m_mutex;
     QString m_path;

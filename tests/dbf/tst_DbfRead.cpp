@@ -217,4 +217,18 @@ TEST_F(DbfRead, LoadingRewritesDateAndEndMarkerOnly)
     EXPECT_EQ(after.back(), 0x1A);
 }
 
+// Records of an odd size straddle the edges of the file window the engine reads through.
+TEST_F(DbfRead, RecordsAcrossTheFileWindowReadBackWhole)
+{
+    TFieldDefs defs;
+    defs.add("S", dtString, 37);
+    defs.add("N", dtInteger);
+    Rows data;
+    for (int i = 0; i < 4000; ++i)
+        data.push_back({QString::number(i).repeated(1 + i % 9).left(37), QString::number(i * 7)});
+    write("w.dbf", defs, data);
+    ASSERT_GT(readAll(path("w.dbf")).size(), 2 * 65536);
+    EXPECT_EQ(rows("w.dbf"), data);
+}
+
 } // namespace
