@@ -416,6 +416,18 @@ TEST_P(DriverTextBindTest, LongValuesComeWhole)
     EXPECT_TRUE(now.contains(u"10:" + QString(4 * 997 % 7000, u'ж')));
 }
 
+// The server drops a connection it cannot write a streamed row to within net_write_timeout
+// (60 s by default): a grid left half-read for a minute failed with "Unable to fetch data". A
+// session lets the server wait as long as it keeps an idle connection.
+TEST_P(DriverTextBindTest, AStreamedResultWaitsForItsReaderAsLongAsAnIdleConnection)
+{
+    QSqlQuery q(session.db());
+    ASSERT_TRUE(q.exec("select @@session.net_write_timeout, @@session.wait_timeout, @@global.net_write_timeout"));
+    ASSERT_TRUE(q.next());
+    EXPECT_GE(q.value(0).toLongLong(), q.value(1).toLongLong());
+    EXPECT_GT(q.value(0).toLongLong(), q.value(2).toLongLong());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextTest, ::testing::ValuesIn(servers),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, DriverTextBindTest, ::testing::Values(servers[2]),

@@ -201,6 +201,17 @@ void TMysqlDialect::prepare(QSqlDatabase& db) const
                                            : options + QStringLiteral(";CLIENT_FOUND_ROWS"));
 }
 
+void TMysqlDialect::connected(const QSqlDatabase& db)
+{
+    TDialect::connected(db);
+    // A streamed result waits in the server until the grid asks for more rows, and the server
+    // drops a connection it could not write to within net_write_timeout (60 s by default):
+    // let it wait as long as the server keeps an idle connection.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET SESSION net_write_timeout = "
+                          "GREATEST(@@session.net_write_timeout, @@session.wait_timeout)"));
+}
+
 bool TMysqlDialect::connectionGone(const QSqlDatabase& db, const QString& code) const
 {
     if (!db.isOpen())

@@ -13,6 +13,7 @@ public:
     TMysqlDialect();
 
     void prepare(QSqlDatabase& db) const override;
+    void connected(const QSqlDatabase& db) override;
     bool connectionGone(const QSqlDatabase& db, const QString& code) const override;
     TTableDefs readTable(TSession& session, const QString& table) const override;
     QList<TFieldDef> describe(const QSqlRecord& record, const QSqlQuery* query) const override;
