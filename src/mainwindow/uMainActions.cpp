@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QStyle>
 
+#include <functional>
+
 namespace quillmark {
 
 QAction* TfMain::makeAction(QAction*& member, const char* name, const QString& category,
@@ -137,7 +139,11 @@ void TfMain::createEditActions()
 
 void TfMain::connectActions()
 {
-    auto page = [this](void (TfDataPage::*handler)()) { return [this, handler] { (PageData->*handler)(); }; };
+    // std::invoke, not ->*: GCC 12 with -fsanitize=undefined takes the closure for the window when
+    // ->* is applied to a member reached through a lambda's captured this, and the call crashes.
+    auto page = [this](void (TfDataPage::*handler)()) {
+        return [this, handler] { std::invoke(handler, PageData); };
+    };
     const std::pair<QAction*, std::function<void()>> handlers[] = {
         {acFileNew, [this] { m_files->acFileNewExecute(); }},
         {acFileOpen, [this] { m_files->acFileOpenExecute(); }},
