@@ -1,5 +1,5 @@
 # The two commands of the README, plus the build alone. Each installs what it lacks.
-.PHONY: run test build bench fuzz clean install package package-test
+.PHONY: run test build bench fuzz sanitize clean install package package-test
 
 run:
 	@scripts/run.sh
@@ -31,6 +31,10 @@ package-test:
 # Each fuzz target for FUZZ_SECONDS seconds (default 60), e.g. make fuzz FUZZ_SECONDS=30
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+# Every test built with the address and undefined behaviour sanitizers, in build-san/
+sanitize:
+	@scripts/sanitize.sh
 
 clean:
 	rm -rf build
