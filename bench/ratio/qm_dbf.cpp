@@ -1,9 +1,10 @@
 // The DBF engine as a whole process, for timing beside bench/ratio/dbf_ref.c on the same file:
 //   qm_dbf write N FILE   the layout dbf_ref writes, through the engine's field texts
 //   qm_dbf read FILE      every record's fields as the load takes them into a table of the file's
-//                         own types (data/ULoadData): whole numbers and ISO dates without a text,
-//                         the other fields as their texts
+//                         own types (data/ULoadData, through TRecordReader): whole numbers and ISO
+//                         dates without a text, the other fields as their texts
 //   qm_dbf text FILE      every field's text
+#include "dbf/TRecordReader.h"
 #include "dbf/UTableEngine.h"
 
 #include <QDate>
@@ -55,25 +56,25 @@ static int readFile(const QString& path, bool values)
     in.setFilePath(info.absolutePath());
     in.setTableName(info.fileName());
     in.open();
-    enum { Text, WholeNumber, Date };
-    std::vector<int> take;
+    using TTake = TRecordReader::TTake;
+    std::vector<TRecordReader::TWanted> wanted;
     for (int f = 0; f < in.fieldCount(); ++f) {
         const int type = in.fieldType(f);
         const bool whole = type == dtSmallint || type == dtInteger || type == dtLargeint;
         const bool isoDate = type == dtDate && in.dateFormat() == QLatin1String("yyyy-MM-dd");
-        take.push_back(!values ? Text : whole ? WholeNumber : isoDate ? Date : Text);
+        wanted.push_back({f, !values ? TTake::Text : whole ? TTake::WholeNumber : isoDate ? TTake::Date : TTake::Text});
     }
     qint64 chars = 0, count = 0, sum = 0;
-    for (; !in.eof(); in.next(), ++count) {
-        for (int f = 0; f < in.fieldCount(); ++f) {
-            qint64 v;
-            QDate d;
-            if (take[size_t(f)] == WholeNumber && in.fieldWholeNumber(f, v))
-                sum += v;
-            else if (take[size_t(f)] == Date && in.fieldDate(f, d))
-                sum += d.toJulianDay();
+    TRecordReader records(in, wanted);
+    for (; records.next(); ++count) {
+        for (int f = 0; f < int(wanted.size()); ++f) {
+            const TRecordReader::TValue& v = records.value(f);
+            if (v.kind == TTake::WholeNumber)
+                sum += v.number;
+            else if (v.kind == TTake::Date)
+                sum += v.date.toJulianDay();
             else
-                chars += in.fieldText(f).size();
+                chars += v.text.size();
         }
     }
     in.close();

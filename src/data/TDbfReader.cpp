@@ -28,6 +28,7 @@ TDbfReader::~TDbfReader() = default;
 
 void TDbfReader::open(const QString& fileName, const TMessageHandler& onMessage)
 {
+    m_records.reset();
     m_table.reset();
     const QFileInfo info(fileName);
     if (!info.isFile())
@@ -42,6 +43,7 @@ void TDbfReader::open(const QString& fileName, const TMessageHandler& onMessage)
 
 void TDbfReader::close()
 {
+    m_records.reset();
     if (m_table)
         engine([&] { m_table->close(); });
     m_table.reset();
@@ -80,6 +82,17 @@ bool TDbfReader::fieldDate(int index, QDate& value) const
 QString TDbfReader::dateFormat() const
 {
     return m_table->dateFormat();
+}
+
+void TDbfReader::startReading(const std::vector<TWanted>& fields)
+{
+    m_records.reset();
+    m_records = engine([&] { return std::make_unique<dbf::TRecordReader>(*m_table, fields); });
+}
+
+bool TDbfReader::nextRecord()
+{
+    return engine([&] { return m_records->next(); });
 }
 
 } // namespace quillmark

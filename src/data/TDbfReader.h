@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dbf/TRecordReader.h"
+
 #include <QDate>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quillmark {
 
@@ -36,8 +39,18 @@ public:
     bool fieldDate(int index, QDate& value) const;
     QString dateFormat() const; // the format of fieldText's dates
 
+    // Every live record once, from the first, in one pass that reads only the wanted fields,
+    // each the way given for it; the values are those of fieldText, fieldWholeNumber and fieldDate.
+    using TTake = dbf::TRecordReader::TTake;
+    using TWanted = dbf::TRecordReader::TWanted; // index from findField
+    using TValue = dbf::TRecordReader::TValue;
+    void startReading(const std::vector<TWanted>& fields);
+    bool nextRecord(); // false after the last
+    const TValue& value(int i) const { return m_records->value(i); } // in the order wanted
+
 private:
     std::unique_ptr<dbf::TTableEngine> m_table;
+    std::unique_ptr<dbf::TRecordReader> m_records; // while a pass runs
 };
 
 } // namespace quillmark

@@ -238,10 +238,10 @@ void loadText(TClientDataSet& rows, const QString& fileName, bool dos)
     }
 }
 
+using TTake = TDbfReader::TTake;
+
 // How a field's value is taken: from its text, as a user's text is read, or, where that gives the
 // same value, straight from the stored bytes without a text made only to be read again.
-enum class TTake { Text, WholeNumber, Date };
-
 TTake takeFor(const TFieldDef& target, const TDbfReader& table)
 {
     if (IsIntegerFieldType(target.DataType))
@@ -253,18 +253,13 @@ TTake takeFor(const TFieldDef& target, const TDbfReader& table)
     return TTake::Text;
 }
 
-QVariant dbfValue(const TFieldDef& target, TTake take, const TDbfReader& table, int source)
+QVariant dbfValue(const TFieldDef& target, const TDbfReader::TValue& value)
 {
-    if (take == TTake::WholeNumber) {
-        qint64 v;
-        if (table.fieldWholeNumber(source, v))
-            return qlonglong(v);
-    } else if (take == TTake::Date) {
-        QDate d;
-        if (table.fieldDate(source, d))
-            return d;
-    }
-    return FieldValueFromText(target, trimBlanks(table.fieldText(source)));
+    if (value.kind == TTake::WholeNumber)
+        return qlonglong(value.number);
+    if (value.kind == TTake::Date)
+        return value.date;
+    return FieldValueFromText(target, trimBlanks(value.text));
 }
 
 void loadDbf(TClientDataSet& rows, const QString& fileName, const TDbfReader::TMessageHandler& onMessage)
@@ -272,22 +267,24 @@ void loadDbf(TClientDataSet& rows, const QString& fileName, const TDbfReader::TM
     TDbfReader table;
     table.open(fileName, onMessage);
     const QList<TFieldDef>& fields = rows.fields();
-    QList<TTake> takes;
-    QList<int> sources; // -1 for none: the first record fails on it
+    std::vector<TDbfReader::TWanted> wanted;
     for (const TFieldDef& field : fields) {
-        takes << takeFor(field, table);
-        sources << table.findField(field.Name);
+        const int source = table.findField(field.Name);
+        // A field the file lacks fails the load when there is a record to load.
+        if (source < 0 && !table.eof())
+            throw TError(readField(field.Name));
+        wanted.push_back({source, takeFor(field, table)});
     }
-    while (!table.eof()) {
+    if (table.eof()) {
+        table.close();
+        return;
+    }
+    table.startReading(wanted);
+    while (table.nextRecord()) {
         TRowInProgress building(rows);
-        for (int f = 0; f < fields.size(); ++f) {
-            const int source = sources[f];
-            if (source < 0)
-                throw TError(readField(fields[f].Name));
-            rows.setFieldValue(building.row(), f, dbfValue(fields[f], takes[f], table, source));
-        }
+        for (int f = 0; f < fields.size(); ++f)
+            rows.setFieldValue(building.row(), f, dbfValue(fields[f], table.value(f)));
         building.post();
-        table.next();
     }
     table.close();
 }

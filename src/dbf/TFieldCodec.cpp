@@ -3,6 +3,7 @@
 #include "dbf/TCodePage.h"
 #include "dbf/TDbfError.h"
 #include "dbf/TDecimal.h"
+#include "dbf/UTrimBytes.h"
 
 #include <QtEndian>
 
@@ -14,30 +15,6 @@ namespace quillmark::dbf {
 
 namespace {
 
-bool eightBlanks(const char* p)
-{
-    quint64 word;
-    std::memcpy(&word, p, 8);
-    return word == 0x2020202020202020ull;
-}
-
-void trimBytes(const char*& p, int& n)
-{
-    // Fields are padded with blanks: eight at a time first.
-    while (n >= 8 && eightBlanks(p)) {
-        p += 8;
-        n -= 8;
-    }
-    while (n >= 8 && eightBlanks(p + n - 8))
-        n -= 8;
-    while (n > 0 && quint8(p[0]) <= 0x20) {
-        ++p;
-        --n;
-    }
-    while (n > 0 && quint8(p[n - 1]) <= 0x20)
-        --n;
-}
-
 bool allZero(const char* p, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -47,9 +24,9 @@ bool allZero(const char* p, int n)
 }
 
 // The bytes of f that the record holds (a short record holds fewer than f.length).
-int available(const TDbfField& f, const QByteArray& rec)
+int available(const TDbfField& f, TRecordBytes rec)
 {
-    return std::clamp(int(rec.size()) - f.offset, 0, f.length);
+    return std::clamp(rec.size - f.offset, 0, f.length);
 }
 
 void store(const TDbfField& f, const char* bytes, int len, QByteArray& rec)
@@ -145,10 +122,10 @@ void TFieldCodec::takeUserFormats()
     m_dates.takeLocale(locale);
 }
 
-QString TFieldCodec::text(const TDbfField& f, const QByteArray& rec) const
+QString TFieldCodec::text(const TDbfField& f, TRecordBytes rec) const
 {
     const int avail = available(f, rec);
-    const char* raw = rec.constData() + f.offset;
+    const char* raw = rec.data + f.offset;
     switch (f.type) {
     case 'D':
         return m_dates.storedText(raw, avail);
@@ -177,10 +154,10 @@ QString TFieldCodec::text(const TDbfField& f, const QByteArray& rec) const
     return storedNumberText(p, n, f.type == 'N' && f.decimals == 0, m_decimalPoint);
 }
 
-bool TFieldCodec::isNull(const TDbfField& f, const QByteArray& rec) const
+bool TFieldCodec::isNull(const TDbfField& f, TRecordBytes rec) const
 {
     const int avail = available(f, rec);
-    const char* p = rec.constData() + f.offset;
+    const char* p = rec.data + f.offset;
     if (f.isBinary())
         return avail < f.length || allZero(p, avail);
     if (f.type == 'D')
@@ -190,21 +167,21 @@ bool TFieldCodec::isNull(const TDbfField& f, const QByteArray& rec) const
     return n == 0;
 }
 
-bool TFieldCodec::wholeNumber(const TDbfField& f, const QByteArray& rec, qint64& value)
+bool TFieldCodec::wholeNumber(const TDbfField& f, TRecordBytes rec, qint64& value)
 {
     if (f.type != 'N' || f.decimals != 0)
         return false;
-    const char* p = rec.constData() + f.offset;
+    const char* p = rec.data + f.offset;
     int n = available(f, rec);
     trimBytes(p, n);
     return n > 0 && storedWholeNumber(p, n, value);
 }
 
-bool TFieldCodec::date(const TDbfField& f, const QByteArray& rec, QDate& value)
+bool TFieldCodec::date(const TDbfField& f, TRecordBytes rec, QDate& value)
 {
     if (f.type != 'D')
         return false;
-    value = storedDate(rec.constData() + f.offset, available(f, rec));
+    value = storedDate(rec.data + f.offset, available(f, rec));
     return value.isValid();
 }
 
@@ -295,9 +272,9 @@ void TFieldCodec::storeRightAligned(const TDbfField& f, const QString& text, QBy
         dst[i] = char(text[i].unicode());
 }
 
-quint32 TFieldCodec::memoBlock(const TDbfField& f, const QByteArray& rec)
+quint32 TFieldCodec::memoBlock(const TDbfField& f, TRecordBytes rec)
 {
-    const char* p = rec.constData() + f.offset;
+    const char* p = rec.data + f.offset;
     int n = available(f, rec);
     trimBytes(p, n);
     quint64 block = 0;

@@ -292,6 +292,15 @@ QString TDateFormats::timestampText(const QDate& date, int msOfDay) const
     return QString(reinterpret_cast<const QChar*>(buf), w - buf);
 }
 
+QDate gregorianDate(int y, int m, int d)
+{
+    static constexpr int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > monthDays[m - 1] + (m == 2 && leap))
+        return QDate(y, m, d); // Qt's answer for the rest: years before 1, invalid days
+    return QDate::fromJulianDay(julianDay(y, m, d));
+}
+
 QString timestampText(double ms, const TDateFormats& formats)
 {
     if (!std::isfinite(ms) || ms < MsPerDay || ms > 3.2e17)
@@ -310,15 +319,15 @@ double timestampMs(const QDate& date, const QTime& time)
     return double(date.toJulianDay() - FirstDay + 1) * double(MsPerDay) + double(time.msecsSinceStartOfDay());
 }
 
-QDate storedDate(const char* raw, int avail)
+QDate storedDateSlow(const char* raw, int avail)
 {
     // Eight digits with a month and a day, as nearly every file stores them.
-    if (avail >= 8 && std::all_of(raw, raw + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+    if (avail >= 8 && eightDigits(raw)) {
+        const int y = (raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0');
         const int m = (raw[4] - '0') * 10 + (raw[5] - '0');
         const int d = (raw[6] - '0') * 10 + (raw[7] - '0');
         if (m > 0 && d > 0)
-            return QDate((raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0'),
-                         m, d);
+            return gregorianDate(y, m, d);
     }
     // Characters 1 to 4 of the field as stored: a one- or two-digit year takes the window.
     auto number = [&](int from, int len, int& value, int& digits) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbf/UTrimBytes.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -51,9 +53,34 @@ private:
 QString timestampText(double ms, const TDateFormats& formats); // empty when out of range
 double timestampMs(const QDate& date, const QTime& time);
 
+// QDate(y, m, d), without the calendar's checks and lookups for a day of the years from 1 on.
+QDate gregorianDate(int y, int m, int d);
+
+// The Julian day of a valid day of the years from 1 on, counted in years that start in March so
+// that the leap day ends a year.
+constexpr qint64 julianDay(int y, int m, int d)
+{
+    const int early = m < 3 ? 1 : 0;
+    const qint64 years = y + 4800 - early;
+    const int months = m + 12 * early - 3;
+    return d + (153 * months + 2) / 5 + 365 * years + years / 4 - years / 100 + years / 400 - 32045;
+}
+
+QDate storedDateSlow(const char* raw, int avail); // storedDate for every other form
 // The eight "yyyyMMdd" characters of a date field; a one- or two-digit year takes a window of
-// 50 years either side of today. Invalid when nothing sensible is stored.
-QDate storedDate(const char* raw, int avail);
+// 50 years either side of today. Invalid when nothing sensible is stored. Inline for the form
+// nearly every file holds: eight digits of a day every month has.
+inline QDate storedDate(const char* raw, int avail)
+{
+    if (avail >= 8 && eightDigits(raw)) {
+        const int y = (raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0');
+        const int m = (raw[4] - '0') * 10 + (raw[5] - '0');
+        const int d = (raw[6] - '0') * 10 + (raw[7] - '0');
+        if (y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= 28)
+            return QDate::fromJulianDay(julianDay(y, m, d));
+    }
+    return storedDateSlow(raw, avail);
+}
 void storeDate(const QDate& date, char out[8]);
 
 } // namespace quillmark::dbf

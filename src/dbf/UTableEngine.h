@@ -64,6 +64,8 @@ public:
     void setFieldBytes(int index, const QByteArray& data);
 
 private:
+    friend class TRecordReader; // reads the records straight from the table file, many at a time
+
     struct TField {
         int desc; // index into the table file's descriptors
         QString name;

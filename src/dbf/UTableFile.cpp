@@ -223,6 +223,12 @@ bool TTableFile::readRecord(quint32 index, char* dst)
     return m_file->read(pos, dst, m_recordSize) == m_recordSize;
 }
 
+quint32 TTableFile::readRecords(quint32 index, quint32 count, char* dst)
+{
+    const qint64 pos = m_headerSize + qint64(index) * m_recordSize;
+    return quint32(m_file->read(pos, dst, qint64(count) * m_recordSize) / m_recordSize);
+}
+
 void TTableFile::appendRecord(const char* src)
 {
     if (m_recordCount == 0xFFFFFFFFu)

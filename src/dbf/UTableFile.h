@@ -44,6 +44,8 @@ public:
 
     // Copies record index (from 0) into dst (recordSize bytes); false when the file is short.
     bool readRecord(quint32 index, char* dst);
+    // Copies up to count records from index on into dst; returns how many whole ones there were.
+    quint32 readRecords(quint32 index, quint32 count, char* dst);
     void appendRecord(const char* src);
 
 private:
