@@ -12,7 +12,8 @@ namespace quillmark::dbf {
 
 namespace {
 
-// Records a read takes from the file: about the file's window, so each read is one copy out of it.
+// Records a read takes from the file: at least the file's window, so that they come straight
+// from the file into the reader's buffer.
 constexpr int BufferBytes = 1 << 16;
 
 } // namespace
@@ -21,7 +22,7 @@ TRecordReader::TRecordReader(TTableEngine& table, const std::vector<TWanted>& fi
     : m_table(table)
     , m_values(fields.size())
     , m_recordSize(table.m_table.recordSize())
-    , m_capacity(quint32(std::max(1, BufferBytes / std::max(1, table.m_table.recordSize()))))
+    , m_capacity(quint32((BufferBytes + m_recordSize - 1) / std::max(1, m_recordSize)))
 {
     if (!table.isOpen())
         throw TDbfError(QStringLiteral("Cannot perform this operation on a closed dataset"));

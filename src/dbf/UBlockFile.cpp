@@ -61,6 +61,18 @@ qint64 TBlockFile::readLocked(qint64 pos, char* dst, qint64 len)
 {
     if (pos < 0 || len <= 0)
         return 0;
+    // A window or more at once goes straight from the file to the caller: one copy, not two.
+    if (len >= WindowSize) {
+        flushLocked(); // the file then holds every byte the window does
+        if (pos >= m_size)
+            return 0;
+        if (!m_file.seek(pos))
+            fail(QStringLiteral("Cannot read file"));
+        const qint64 got = m_file.read(dst, std::min(len, m_size - pos));
+        if (got < 0)
+            fail(QStringLiteral("Cannot read file"));
+        return got;
+    }
     qint64 done = 0;
     while (done < len && pos < m_size) {
         if (pos >= m_bufPos && pos < m_bufPos + m_bufLen) {

@@ -3,6 +3,7 @@
 
 #include "dbf/TDbfError.h"
 #include "dbf/TRecordReader.h"
+#include "dbf/UBlockFile.h"
 #include "dbf/UDateText.h"
 #include "dbf/UTrimBytes.h"
 
@@ -163,6 +164,49 @@ TEST_F(DbfRecordReader, MemosReadAsTheirText)
     defs.add("NAME", dtString, 5);
     write("m.dbf", defs, {{"1", "first memo", "a"}, {"2", "", ""}, {"3", QString(700, QChar(u'ж')), "c"}});
     EXPECT_EQ(expectSameAsTheEngine("m.dbf"), 3);
+}
+
+TEST_F(DbfRecordReader, RecordsAnotherDatasetOnTheFileHasNotWrittenOutYetAreRead)
+{
+    TFieldDefs defs;
+    defs.add("ID", dtInteger);
+    defs.add("NAME", dtString, 10);
+    write("t.dbf", defs, {});
+    TTableEngine writer;
+    attach(writer, "t.dbf");
+    writer.open();
+    // More than the file's window holds, the last ones only in the window.
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) {
+        writer.append();
+        writer.setFieldText(0, QString::number(i));
+        writer.setFieldText(1, QStringLiteral("n%1").arg(i));
+        writer.post();
+    }
+    TTableEngine reader;
+    attach(reader, "t.dbf");
+    reader.open();
+    TRecordReader records(reader, {{1, TTake::Text}, {0, TTake::WholeNumber}});
+    int i = 0;
+    for (; records.next(); ++i) {
+        ASSERT_EQ(records.value(1).number, i);
+        ASSERT_EQ(records.value(0).text, QStringLiteral("n%1").arg(i));
+    }
+    EXPECT_EQ(i, count);
+}
+
+TEST_F(DbfRecordReader, AReadOfAWindowOrMoreSeesWhatTheWindowHoldsUnwritten)
+{
+    TBlockFile file(path("b.bin"), TBlockFile::TOpen::CreateIfMissing);
+    QByteArray bytes(100000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 26);
+    file.write(0, bytes.constData(), bytes.size()); // the last part stays in the window
+    QByteArray back(bytes.size() + 10, '\0');
+    EXPECT_EQ(file.read(0, back.data(), back.size()), bytes.size());
+    EXPECT_EQ(back.left(bytes.size()), bytes);
+    EXPECT_EQ(file.read(1000, back.data(), 70000), 70000);
+    EXPECT_EQ(back.left(70000), bytes.mid(1000, 70000));
 }
 
 TEST_F(DbfRecordReader, AFieldIndexOutOfRangeIsRefused)
