@@ -204,9 +204,41 @@ struct TPlainNumber {
     bool roundsUp() const { return fracTo > fracFrom && *fracFrom >= '5'; }
 };
 
+// The form most fields with decimals hold: an optional minus, a first digit that is not 0, digits
+// and at most one point. Its shortest text is its bytes up to the last digit that counts.
+bool significantNumberText(const char* p, int n, QChar point, QString& out)
+{
+    const int first = n > 0 && p[0] == '-' ? 1 : 0;
+    if (first >= n || p[first] < '1' || p[first] > '9')
+        return false;
+    int dot = -1;
+    for (int k = first + 1; k < n; ++k) {
+        if (isDigit(p[k]))
+            continue;
+        if (p[k] != '.' || dot >= 0)
+            return false;
+        dot = k;
+    }
+    int end = n;
+    if (dot >= 0) {
+        while (end > dot + 1 && p[end - 1] == '0')
+            --end;
+        if (end == dot + 1)
+            end = dot;
+    }
+    out = QString(end, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    widen(w, p, p + end);
+    if (dot >= 0 && dot < end)
+        w[dot] = point.unicode();
+    return true;
+}
+
 // Its text written straight from the bytes, exactly as parseDecimal with fixed(0) or shortest() gives it.
 bool plainNumberText(const char* p, int n, bool integer, QChar point, QString& out)
 {
+    if (!integer && significantNumberText(p, n, point, out))
+        return true;
     TPlainNumber number;
     if (!number.scan(p, n))
         return false;
