@@ -54,29 +54,9 @@ bool TDbfReader::eof() const
     return !m_table || m_table->eof();
 }
 
-void TDbfReader::next()
-{
-    engine([&] { m_table->next(); });
-}
-
 int TDbfReader::findField(const QString& name) const
 {
     return m_table->findField(name);
-}
-
-QString TDbfReader::fieldText(int index) const
-{
-    return engine([&] { return m_table->fieldText(index); });
-}
-
-bool TDbfReader::fieldWholeNumber(int index, qint64& value) const
-{
-    return engine([&] { return m_table->fieldWholeNumber(index, value); });
-}
-
-bool TDbfReader::fieldDate(int index, QDate& value) const
-{
-    return engine([&] { return m_table->fieldDate(index, value); });
 }
 
 QString TDbfReader::dateFormat() const

@@ -2,7 +2,6 @@
 
 #include "dbf/TRecordReader.h"
 
-#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -29,18 +28,13 @@ public:
     // An existing table only: the engine would create a missing one.
     void open(const QString& fileName, const TMessageHandler& onMessage);
     void close();
-    bool eof() const;
-    void next();
+    bool eof() const; // no live record
     int findField(const QString& name) const; // -1 when none; letter case ignored
-    QString fieldText(int index) const;
-    // The value fieldText stands for, read without its text where the engine can: a number field
-    // without decimals as a whole number, a date field as its date; false otherwise.
-    bool fieldWholeNumber(int index, qint64& value) const;
-    bool fieldDate(int index, QDate& value) const;
-    QString dateFormat() const; // the format of fieldText's dates
+    QString dateFormat() const; // the format of the dates' texts
 
     // Every live record once, from the first, in one pass that reads only the wanted fields,
-    // each the way given for it; the values are those of fieldText, fieldWholeNumber and fieldDate.
+    // each the way given for it: a number field without decimals as a whole number, a date
+    // field as its date, where the bytes hold one; otherwise, and for every other field, its text.
     using TTake = dbf::TRecordReader::TTake;
     using TWanted = dbf::TRecordReader::TWanted; // index from findField
     using TValue = dbf::TRecordReader::TValue;
