@@ -261,6 +261,12 @@ void TfQuery::connectNavigator()
             m_result->fetchMore({});
     });
     connect(m_navButtons[3], &QToolButton::clicked, this, [this] {
+        // The last record of the result, not of the rows read so far: the rest is read as
+        // Fetch all rows reads it, and the grid lands on the last row when it is there.
+        if (m_run->acFetchAll->isEnabled()) {
+            m_run->fetchAll();
+            return;
+        }
         const int last = m_result->rowCount() - 1;
         if (last >= 0)
             DBGrid->setCurrentIndex(

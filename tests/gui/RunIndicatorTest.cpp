@@ -131,30 +131,40 @@ TEST_F(RunIndicatorTest, TheIndicatorShowsTheFiguresOfTheActivePage)
     window->PageControl->setCurrentIndex(0);
 }
 
+// Ctrl+End and the navigator's Last record both read the rest and land on the last row.
 TEST_F(RunIndicatorTest, FetchAllRowsFromTheMenuOrCtrlEndReadsToTheEnd)
 {
     openWindow();
-    TfQuery& tab = newTab();
-    ASSERT_TRUE(runQuery(tab, ManyRows));
-    ASSERT_TRUE(waitIdle(tab));
-    EXPECT_EQ(tab.result().rowCount(), 30);
-    EXPECT_TRUE(indicator().startsWith(QString::fromUtf8("30+ rows \u00B7 ")));
-    auto* menu = tab.findChild<QMenu*>("GridPopup");
-    ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions().contains(tab.run().acFetchAll));
-    EXPECT_EQ(tab.run().acFetchAll->text(), "Fetch all rows");
-    EXPECT_TRUE(tab.run().acFetchAll->isEnabled());
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "Last record" : "Ctrl+End");
+        TfQuery& tab = newTab();
+        ASSERT_TRUE(runQuery(tab, ManyRows));
+        ASSERT_TRUE(waitIdle(tab));
+        EXPECT_EQ(tab.result().rowCount(), 30);
+        EXPECT_TRUE(indicator().startsWith(QString::fromUtf8("30+ rows \u00B7 ")));
+        auto* menu = tab.findChild<QMenu*>("GridPopup");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->actions().contains(tab.run().acFetchAll));
+        EXPECT_EQ(tab.run().acFetchAll->text(), "Fetch all rows");
+        EXPECT_TRUE(tab.run().acFetchAll->isEnabled());
 
-    tab.DBGrid->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(tab.DBGrid, Qt::Key_End, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return tab.result().eof() && idle(tab); }));
-    EXPECT_EQ(tab.result().rowCount(), 5000);
-    EXPECT_EQ(tab.DBGrid->currentIndex().row(), 4999) << "Ctrl+End lands on the last row";
-    EXPECT_TRUE(indicator().startsWith(QString::fromUtf8("5,000 rows \u00B7 ")))
-        << indicator().toStdString();
-    EXPECT_FALSE(tab.run().acFetchAll->isEnabled()) << "nothing left to read";
-    EXPECT_TRUE(prompts.asked.empty());
+        tab.DBGrid->setFocus();
+        QApplication::processEvents();
+        if (button) {
+            auto* last = tab.findChild<QToolButton*>("nbLast");
+            ASSERT_NE(last, nullptr);
+            last->click();
+        } else {
+            QTest::keyClick(tab.DBGrid, Qt::Key_End, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(waitUntil([&] { return tab.result().eof() && idle(tab); }));
+        EXPECT_EQ(tab.result().rowCount(), 5000);
+        EXPECT_EQ(tab.DBGrid->currentIndex().row(), 4999) << "it lands on the last row";
+        EXPECT_TRUE(indicator().startsWith(QString::fromUtf8("5,000 rows \u00B7 ")))
+            << indicator().toStdString();
+        EXPECT_FALSE(tab.run().acFetchAll->isEnabled()) << "nothing left to read";
+        EXPECT_TRUE(prompts.asked.empty());
+    }
 }
 
 TEST_F(RunIndicatorTest, AnExportEndsWithRowsWrittenTheFileSizeAndTheTime)
