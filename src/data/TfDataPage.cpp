@@ -161,6 +161,7 @@ void TfDataPage::connectNavigator()
         while (clData->canFetchMore({}))
             clData->fetchMore({});
         moveToRow(clData->rowCount() - 1);
+        WidenColumnsToVisibleRows(GridData);
     });
     on(nbInsert, [this] {
         commitDataMemo();

@@ -89,6 +89,7 @@ TfQuery::TfQuery(TDM& dm, TPrompts& prompts, QMenu* editPopup, QWidget* parent)
         const int column = qMax(0, DBGrid->currentIndex().column());
         if (last >= 0)
             DBGrid->setCurrentIndex(m_result->index(last, column));
+        WidenColumnsToVisibleRows(DBGrid);
     });
     MemoView->hide();
     lbKeyWords->hide();

@@ -160,6 +160,10 @@ TEST_F(RunIndicatorTest, FetchAllRowsFromTheMenuOrCtrlEndReadsToTheEnd)
         ASSERT_TRUE(waitUntil([&] { return tab.result().eof() && idle(tab); }));
         EXPECT_EQ(tab.result().rowCount(), 5000);
         EXPECT_EQ(tab.DBGrid->currentIndex().row(), 4999) << "it lands on the last row";
+        const QAbstractItemView* view = tab.DBGrid;
+        for (int c = 0; c < tab.result().columnCount(); ++c)
+            EXPECT_GE(tab.DBGrid->columnWidth(c), std::min(view->sizeHintForColumn(c), 320))
+                << "column " << c << " shows the last rows' values whole";
         EXPECT_TRUE(indicator().startsWith(QString::fromUtf8("5,000 rows \u00B7 ")))
             << indicator().toStdString();
         EXPECT_FALSE(tab.run().acFetchAll->isEnabled()) << "nothing left to read";
