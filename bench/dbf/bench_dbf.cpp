@@ -1,5 +1,6 @@
 // Writes and then reads 1,000,000 records of five mixed fields and prints the rates beside the
 // time `cp` takes to copy the finished file, which is the disk's own limit.
+#include "../common/BenchDbfTable.h"
 #include "dbf/UTableEngine.h"
 
 #include <QDir>
@@ -20,36 +21,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    // The texts are made before the clock starts: the export hands over ready texts as well.
-    const QStringList names = {"Alice", "Бориc", "Charlotte", "Dmitri", "Eve the second"};
-    QStringList amounts, ids, days;
-    for (int i = 0; i < 1000; ++i) {
-        amounts << QString::number(i * 37.25 - 5000.5, 'f', 2);
-        days << QDate(2000, 1, 1).addDays(i * 11).toString(Qt::ISODate);
-    }
+    const TBenchDbfTexts texts; // made before the clock starts
 
     TTableEngine out;
     out.setFilePath(dir.path());
     out.setTableName("bench.dbf");
-    out.fieldDefs().add("ID", dtInteger);
-    out.fieldDefs().add("NAME", dtString, 20);
-    out.fieldDefs().add("AMOUNT", dtBCD, 0, false, 12, 2);
-    out.fieldDefs().add("DAY", dtDate);
-    out.fieldDefs().add("OK", dtBoolean);
+    DefineBenchDbfFields(out);
     QElapsedTimer timer;
     timer.start();
-    out.createTable();
-    out.open();
-    for (int i = 0; i < records; ++i) {
-        out.append();
-        out.setFieldText(0, QString::number(i));
-        out.setFieldText(1, names[i % 5]);
-        out.setFieldText(2, amounts[i % 1000]);
-        out.setFieldText(3, days[i % 1000]);
-        out.setFieldText(4, i % 3 ? QStringLiteral("True") : QStringLiteral("False"));
-        out.post();
-    }
-    out.close();
+    WriteBenchDbfRecords(out, records, texts);
     const double writeSecs = timer.nsecsElapsed() / 1e9;
 
     timer.restart();

@@ -4,12 +4,11 @@
 //                         own types (data/ULoadData, through TRecordReader): whole numbers and ISO
 //                         dates without a text, the other fields as their texts
 //   qm_dbf text FILE      every field's text
+#include "../common/BenchDbfTable.h"
 #include "dbf/TRecordReader.h"
 #include "dbf/UTableEngine.h"
 
-#include <QDate>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -19,33 +18,13 @@ using namespace quillmark::dbf;
 
 static int writeFile(int records, const QString& path)
 {
-    const QStringList names = {"Alice", "Бориc", "Charlotte", "Dmitri", "Eve the second"};
-    QStringList amounts, days;
-    for (int i = 0; i < 1000; ++i) {
-        amounts << QString::number(i * 37.25 - 5000.5, 'f', 2);
-        days << QDate(2000, 1, 1).addDays(i * 11).toString(Qt::ISODate);
-    }
+    const TBenchDbfTexts texts;
     const QFileInfo info(path);
     TTableEngine out;
     out.setFilePath(info.absolutePath());
     out.setTableName(info.fileName());
-    out.fieldDefs().add("ID", dtInteger);
-    out.fieldDefs().add("NAME", dtString, 20);
-    out.fieldDefs().add("AMOUNT", dtBCD, 0, false, 12, 2);
-    out.fieldDefs().add("DAY", dtDate);
-    out.fieldDefs().add("OK", dtBoolean);
-    out.createTable();
-    out.open();
-    for (int i = 0; i < records; ++i) {
-        out.append();
-        out.setFieldText(0, QString::number(i));
-        out.setFieldText(1, names[i % 5]);
-        out.setFieldText(2, amounts[i % 1000]);
-        out.setFieldText(3, days[i % 1000]);
-        out.setFieldText(4, i % 3 ? QStringLiteral("True") : QStringLiteral("False"));
-        out.post();
-    }
-    out.close();
+    DefineBenchDbfFields(out);
+    WriteBenchDbfRecords(out, records, texts);
     return 0;
 }
 
@@ -62,7 +41,10 @@ static int readFile(const QString& path, bool values)
         const int type = in.fieldType(f);
         const bool whole = type == dtSmallint || type == dtInteger || type == dtLargeint;
         const bool isoDate = type == dtDate && in.dateFormat() == QLatin1String("yyyy-MM-dd");
-        wanted.push_back({f, !values ? TTake::Text : whole ? TTake::WholeNumber : isoDate ? TTake::Date : TTake::Text});
+        wanted.push_back({f, !values   ? TTake::Text
+                             : whole   ? TTake::WholeNumber
+                             : isoDate ? TTake::Date
+                                       : TTake::Text});
     }
     qint64 chars = 0, count = 0, sum = 0;
     TRecordReader records(in, wanted);

@@ -189,6 +189,26 @@ QString sqlText(const QString& text, int dataType, const TDialect& sql)
     return sql.stringLiteral(text);
 }
 
+// 'True' is no number for a MySQL tinyint(1); the keywords are read by every server.
+QString booleanLiteral(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+// The head, the literal of each of count values, and the end of the statement.
+template <typename Literal>
+QString sqlLine(const QString& head, qsizetype count, Literal literal)
+{
+    QString line = head;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            line += QStringLiteral(", ");
+        line += literal(i);
+    }
+    line += QStringLiteral(");");
+    return line;
+}
+
 } // namespace
 
 QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect)
@@ -201,8 +221,7 @@ QString SqlValue(const QVariant& value, int dataType, const TDialect* dialect)
     case QMetaType::QByteArray:
         return sql.blobLiteral(value.toByteArray());
     case QMetaType::Bool:
-        // 'True' is no number for a MySQL tinyint(1); the keywords are read by every server.
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return booleanLiteral(value.toBool());
     default:
         break;
     }
@@ -223,43 +242,31 @@ QString SqlHead(const QString& tableName, const QList<TFieldDef>& fields, const 
 QString SqlLine(const QString& head, const TRow& row, const QList<TFieldDef>& fields,
                 const TDialect* dialect)
 {
-    QString line = head;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += QStringLiteral(", ");
-        line += SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, dialect);
-    }
-    line += QStringLiteral(");");
-    return line;
+    return sqlLine(head, fields.size(), [&](qsizetype i) {
+        return SqlValue(i < row.size() ? row[i] : QVariant(), fields[i].DataType, dialect);
+    });
 }
 
 QString SqlLine(const QString& head, const TTextPacket& rows, int row, const QList<TFieldDef>& fields,
                 const TDialect* dialect)
 {
     const TDialect& sql = dialect ? *dialect : TDialect::Plain();
-    QString line = head;
-    for (int i = 0; i < int(fields.size()); ++i) {
-        if (i > 0)
-            line += QStringLiteral(", ");
-        const TTextPacket::TValue v = i < rows.columns() ? rows.value(row, i)
-                                                         : TTextPacket::TValue{nullptr, 0, TTextPacket::Null};
+    return sqlLine(head, fields.size(), [&](qsizetype i) {
+        if (i >= rows.columns())
+            return QStringLiteral("NULL");
+        const TTextPacket::TValue v = rows.value(row, int(i));
         switch (v.kind) {
         case TTextPacket::Null:
-            line += QStringLiteral("NULL");
             break;
         case TTextPacket::Bytes:
-            line += sql.blobLiteral(v.bytes());
-            break;
+            return sql.blobLiteral(v.bytes());
         case TTextPacket::Boolean:
-            line += v.size == 4 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            break;
+            return booleanLiteral(v.size == 4);
         case TTextPacket::Text:
-            line += sqlText(ValueText(QString::fromUtf8(v.data, v.size)), fields[i].DataType, sql);
-            break;
+            return sqlText(ValueText(QString::fromUtf8(v.data, v.size)), fields[i].DataType, sql);
         }
-    }
-    line += QStringLiteral(");");
-    return line;
+        return QStringLiteral("NULL");
+    });
 }
 
 QByteArray EncodeLine(const QString& line, bool dos)

@@ -104,6 +104,16 @@ void shapeQuery(TQuery& q, const Shape& shape, const QString& select, const QStr
     }
 }
 
+// Each value as its type and its text, as the grid shows it.
+QStringList valueTexts(const TRowPacket& rows)
+{
+    QStringList out;
+    for (const TRow& row : rows)
+        for (const QVariant& v : row)
+            out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+    return out;
+}
+
 class DriverTextTest : public ::testing::TestWithParam<Server> {
 protected:
     QString var(const char* key) const
@@ -199,10 +209,7 @@ TEST_P(DriverTextTest, GridValuesAndFieldsAreTheQtOnes)
         shapeQuery(q, shape, "select * from " + table, "id", " order by id");
         q.open();
         EXPECT_EQ(q.readsDriverText(), driverText);
-        QStringList out;
-        for (const TRow& row : q.fetch(100))
-            for (const QVariant& v : row)
-                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        QStringList out = valueTexts(q.fetch(100));
         int c = 0;
         for (const TFieldDef& f : q.fields())
             out << QStringLiteral("field %1: %2 %3 %4 %5")
@@ -308,10 +315,7 @@ TEST_P(DriverTextBindTest, BoundValuesOfEveryKindComeBackAsBefore)
         q.setBinds(binds);
         q.open();
         EXPECT_EQ(q.readsDriverText(), driverText);
-        QStringList out;
-        for (const TRow& row : q.fetch(5))
-            for (const QVariant& v : row)
-                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        QStringList out = valueTexts(q.fetch(5));
         for (const TFieldDef& f : q.fields())
             out << QStringLiteral("field %1 %2 %3").arg(f.DataType).arg(f.Size).arg(f.Precision);
         return out;
@@ -396,10 +400,7 @@ TEST_P(DriverTextBindTest, LongValuesComeWhole)
         q.setBinds({1});
         q.open();
         EXPECT_EQ(q.readsDriverText(), driverText);
-        QStringList out;
-        for (const TRow& row : q.fetch(5))
-            for (const QVariant& v : row)
-                out << QString::number(v.metaType().id()) + u':' + FieldText(v);
+        QStringList out = valueTexts(q.fetch(5));
         const TTextPacket packet = q.fetchText(100);
         for (int r = 0; r < packet.rows(); ++r)
             for (int c = 0; c < packet.columns(); ++c)
