@@ -122,11 +122,17 @@ bool digitsAt(const char* p, int from, int count, int& value)
     return true;
 }
 
+// "yyyy-MM-dd" at the start of the text, a valid date; its parts in y, m and d.
+bool dateParts(const char* p, qsizetype n, int& y, int& m, int& d)
+{
+    return n >= 10 && p[4] == '-' && p[7] == '-' && digitsAt(p, 0, 4, y) && digitsAt(p, 5, 2, m)
+           && digitsAt(p, 8, 2, d) && QDate::isValid(y, m, d);
+}
+
 bool isDate(const char* p, qsizetype n)
 {
     int y, m, d;
-    return n >= 10 && p[4] == '-' && p[7] == '-' && digitsAt(p, 0, 4, y) && digitsAt(p, 5, 2, m)
-           && digitsAt(p, 8, 2, d) && QDate::isValid(y, m, d);
+    return dateParts(p, n, y, m, d);
 }
 
 // "hh:mm:ss" and up to three decimals; the length it takes, 0 when it is not such a time.
@@ -165,7 +171,7 @@ void writeTime(const char* p, int decimals, TTextPacket& out)
 bool ParseIsoDate(const char* p, qsizetype n, QDate& date)
 {
     int y, m, d;
-    if (n != 10 || !isDate(p, n) || !digitsAt(p, 0, 4, y) || !digitsAt(p, 5, 2, m) || !digitsAt(p, 8, 2, d))
+    if (n != 10 || !dateParts(p, n, y, m, d))
         return false;
     date = QDate(y, m, d);
     return true;
